@@ -1,0 +1,26 @@
+// The abstract window finder: two platform primitives and three queries built on them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/window.hpp"
+
+namespace velvane::core {
+
+class Finder {
+public:
+    virtual ~Finder() = default;
+
+    virtual std::vector<std::shared_ptr<Window>> get_all_windows() const = 0;
+    virtual std::unique_ptr<std::string> get_os() const = 0;
+
+    // Generic queries over one fresh listing; a backend may replace them with faster ones
+    // that answer the same.
+    virtual std::vector<std::string> get_all_titles() const;
+    virtual std::shared_ptr<Window> get_window_by_title(std::string title) const;
+    virtual std::shared_ptr<Window> get_window_by_process_id(int process_id) const;
+};
+
+}  // namespace velvane::core

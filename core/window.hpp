@@ -1,0 +1,35 @@
+// The abstract top-level window every backend implements; value queries hand back new objects.
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The screenshot's array type is the one thing the core takes from the binding library.
+#include <pybind11/numpy.h>
+
+#include "core/geometry.hpp"
+
+namespace velvane::core {
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual std::unique_ptr<QuadPoints> get_points() = 0;
+    virtual std::unique_ptr<std::string> get_title() const = 0;
+    virtual std::unique_ptr<Size> get_size() const = 0;
+    virtual std::unique_ptr<int> get_process_id() const = 0;
+    virtual std::unique_ptr<bool> is_valid() const = 0;
+    virtual pybind11::array_t<unsigned char, 16> get_screenshot() = 0;
+    virtual std::unique_ptr<Size> get_max_size() = 0;
+    virtual std::unique_ptr<Size> get_min_size() = 0;
+    virtual void set_minimize(bool is_minimize) = 0;
+    virtual void set_fullscreen(bool is_maximize) = 0;
+    virtual void resize(Size size) = 0;
+    virtual void move(Point point) = 0;
+    virtual void close() = 0;
+    virtual void to_foreground() = 0;
+    virtual void to_background() = 0;
+};
+
+}  // namespace velvane::core
