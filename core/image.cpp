@@ -1,0 +1,76 @@
+// BGRA to RGB conversion: an SSSE3 shuffle where the CPU has one, a byte loop elsewhere.
+#include "core/image.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELVANE_SSSE3 1
+#include <immintrin.h>
+#endif
+
+namespace velvane::core {
+namespace {
+
+void convert_scalar(const unsigned char* source, unsigned char* target, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, source += 4, target += 3) {
+        target[0] = source[2];
+        target[1] = source[1];
+        target[2] = source[0];
+    }
+}
+
+#if VELVANE_SSSE3
+__attribute__((target("ssse3"))) __m128i packed(const unsigned char* source, __m128i mask) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), mask);
+}
+
+// Sixteen pixels a round: four shuffles pack 64 source bytes into 48, stored as three
+// whole vectors so that nothing is written past the end of the row.
+__attribute__((target("ssse3"))) std::size_t convert_ssse3(const unsigned char* source,
+                                                           unsigned char* target,
+                                                           std::size_t count) {
+    const __m128i mask = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16, source += 64, target += 48) {
+        __m128i p0 = packed(source, mask), p1 = packed(source + 16, mask);
+        __m128i p2 = packed(source + 32, mask), p3 = packed(source + 48, mask);
+        __m128i out0 = _mm_or_si128(p0, _mm_slli_si128(p1, 12));
+        __m128i out1 = _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8));
+        __m128i out2 = _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), out1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 32), out2);
+    }
+    return done;
+}
+
+bool has_ssse3() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+#endif
+
+}  // namespace
+
+void bgra_to_rgb(const unsigned char* source, unsigned char* target, std::size_t count) noexcept {
+    std::size_t done = 0;
+#if VELVANE_SSSE3
+    if (has_ssse3()) done = convert_ssse3(source, target, count);
+#endif
+    convert_scalar(source + 4 * done, target + 3 * done, count - done);
+}
+
+pybind11::array_t<unsigned char> rgb_image(const unsigned char* bgra, std::size_t width,
+                                           std::size_t height) {
+    constexpr auto limit = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    if (width != 0 && height > limit / 4 / width) throw std::bad_alloc();
+    pybind11::array_t<unsigned char> image({static_cast<pybind11::ssize_t>(height),
+                                            static_cast<pybind11::ssize_t>(width),
+                                            pybind11::ssize_t{3}});
+    bgra_to_rgb(bgra, image.mutable_data(), width * height);
+    return image;
+}
+
+}  // namespace velvane::core

@@ -1,0 +1,18 @@
+// Turning a captured 32-bit blue-first image into the RGB array a screenshot returns.
+#pragma once
+
+#include <cstddef>
+
+#include <pybind11/numpy.h>
+
+namespace velvane::core {
+
+// Writes `count` pixels of (blue, green, red, unused) as (red, green, blue).
+void bgra_to_rgb(const unsigned char* source, unsigned char* target, std::size_t count) noexcept;
+
+// A new C-contiguous (height, width, 3) uint8 array of the image; `bgra` holds
+// width * height four-byte pixels, rows top-down without gaps.
+pybind11::array_t<unsigned char> rgb_image(const unsigned char* bgra, std::size_t width,
+                                           std::size_t height);
+
+}  // namespace velvane::core
