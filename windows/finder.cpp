@@ -1,0 +1,49 @@
+// FinderWindows: one WindowWindows per visible top-level window, in EnumWindows' order.
+#include "windows/finder.hpp"
+
+#include <exception>
+
+#include "windows/win32.hpp"
+#include "windows/window.hpp"
+
+namespace velvane::windows {
+namespace {
+
+// What the enumeration callback fills: the windows so far, or the error that stopped it.
+struct Listing {
+    std::vector<std::shared_ptr<core::Window>> windows;
+    std::exception_ptr error;
+};
+
+void add_if_visible(HWND hwnd, Listing& listing) {
+    if (!IsWindowVisible(hwnd)) return;
+    auto handle = std::make_shared<HWND>(hwnd);
+    listing.windows.push_back(std::make_shared<WindowWindows>(handle));
+}
+
+// No exception may unwind through EnumWindows' C frame: it is kept and the enumeration stops.
+BOOL CALLBACK enumerate(HWND hwnd, LPARAM lParam) {
+    auto& listing = *reinterpret_cast<Listing*>(lParam);
+    try {
+        add_if_visible(hwnd, listing);
+        return TRUE;
+    } catch (...) {
+        listing.error = std::current_exception();
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<core::Window>> FinderWindows::get_all_windows() const {
+    Listing listing;
+    EnumWindows(enumerate, reinterpret_cast<LPARAM>(&listing));
+    if (listing.error) std::rethrow_exception(listing.error);
+    return std::move(listing.windows);
+}
+
+std::unique_ptr<std::string> FinderWindows::get_os() const {
+    return std::make_unique<std::string>("Windows::Windows");
+}
+
+}  // namespace velvane::windows

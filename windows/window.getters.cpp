@@ -1,0 +1,201 @@
+// WindowWindows: the queries and the screenshot, each behind the validity gate.
+#include "windows/window.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/exceptions.hpp"
+#include "core/image.hpp"
+#include "windows/gdi.hpp"
+
+namespace velvane::windows {
+namespace {
+
+using core::Point;
+using core::Size;
+
+// NOTE: a hung window never answers a sent message, and the caller waits holding the
+// interpreter lock; past this bound the size limits fall back to their defaults.
+constexpr UINT answer_timeout_ms = 1000;
+// The pause for a window restored for a capture to draw itself.
+constexpr DWORD redraw_pause_ms = 50;
+
+[[noreturn]] void throw_invalid() {
+    throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+}
+
+// One side of a rectangle; the difference of two LONGs may not fit an int.
+int side(LONG low, LONG high) {
+    const long long length = static_cast<long long>(high) - low;
+    if (length > std::numeric_limits<int>::max())
+        throw std::overflow_error("window rectangle is larger than an int");
+    return static_cast<int>(length);
+}
+
+int positive_or(LONG value, int fallback) { return value > 0 ? static_cast<int>(value) : fallback; }
+
+struct FreeMemory {
+    void operator()(unsigned char* memory) const { std::free(memory); }
+};
+using PixelBuffer = std::unique_ptr<unsigned char, FreeMemory>;
+
+// Four zero bytes per pixel; the pages of a large image are not touched until written.
+PixelBuffer zeroed_pixels(std::size_t width, std::size_t height) {
+    if (height != 0 && width > std::numeric_limits<std::size_t>::max() / 4 / height)
+        throw std::bad_alloc();
+    PixelBuffer pixels(static_cast<unsigned char*>(std::calloc(width * height, 4)));
+    if (!pixels) throw std::bad_alloc();
+    return pixels;
+}
+
+// A top-down 32-bit DIB without compression: rows from the top edge, blue first.
+BITMAPINFO describe(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The window draws itself into an off-screen bitmap that is read back as BGRA rows. GDI
+// failures are not examined: pixels nobody wrote stay zero. The owners give the objects
+// back in reverse order of making: selection, bitmap, memory DC, window DC.
+PixelBuffer capture(HWND hwnd, int width, int height) {
+    const WindowDC window_dc(hwnd);
+    const MemoryDC memory_dc(window_dc.get());
+    const CompatibleBitmap bitmap(window_dc.get(), width, height);
+    const Selection selection(memory_dc.get(), bitmap.get());
+    PrintWindow(hwnd, memory_dc.get(), PW_RENDERFULLCONTENT);
+    BITMAPINFO description = describe(width, height);
+    PixelBuffer pixels =
+        zeroed_pixels(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    GetDIBits(memory_dc.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.get(),
+              &description, DIB_RGB_COLORS);
+    return pixels;
+}
+
+// A window shown for a capture goes back to its minimised state on every way out; only the
+// normal path reports a window that vanished meanwhile.
+class MinimizeAgain {
+public:
+    MinimizeAgain(WindowWindows& window, HWND hwnd) : window_(window), hwnd_(hwnd) {}
+    MinimizeAgain(const MinimizeAgain&) = delete;
+    MinimizeAgain& operator=(const MinimizeAgain&) = delete;
+    ~MinimizeAgain() {
+        if (armed_ && IsWindow(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
+    }
+
+    void now() {
+        window_.set_minimize(true);
+        armed_ = false;
+    }
+
+private:
+    WindowWindows& window_;
+    HWND hwnd_;
+    bool armed_ = true;
+};
+
+}  // namespace
+
+void WindowWindows::require_window() const {
+    if (!IsWindow(hwnd())) throw_invalid();
+}
+
+// NOTE: GetWindowRect fails when the window was destroyed after the gate passed.
+RECT WindowWindows::window_rect() const {
+    RECT rect{};
+    if (!GetWindowRect(hwnd(), &rect)) throw_invalid();
+    return rect;
+}
+
+MINMAXINFO WindowWindows::min_max_info() const {
+    MINMAXINFO info{};
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info),
+                             SMTO_ABORTIFHUNG, answer_timeout_ms, &answer))
+        return MINMAXINFO{};
+    return info;
+}
+
+std::unique_ptr<bool> WindowWindows::is_valid() const {
+    return std::make_unique<bool>(IsWindow(hwnd()) != 0);
+}
+
+std::unique_ptr<int> WindowWindows::get_process_id() const {
+    require_window();
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(hwnd(), &process_id);
+    return std::make_unique<int>(static_cast<int>(process_id));
+}
+
+std::unique_ptr<Size> WindowWindows::get_size() const {
+    require_window();
+    const RECT rect = window_rect();
+    return std::make_unique<Size>(side(rect.left, rect.right), side(rect.top, rect.bottom));
+}
+
+std::unique_ptr<Size> WindowWindows::get_min_size() {
+    require_window();
+    const MINMAXINFO info = min_max_info();
+    return std::make_unique<Size>(positive_or(info.ptMinTrackSize.x, 1),
+                                  positive_or(info.ptMinTrackSize.y, 1));
+}
+
+std::unique_ptr<Size> WindowWindows::get_max_size() {
+    require_window();
+    const MINMAXINFO info = min_max_info();
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    return std::make_unique<Size>(positive_or(info.ptMaxTrackSize.x, unlimited),
+                                  positive_or(info.ptMaxTrackSize.y, unlimited));
+}
+
+std::unique_ptr<core::QuadPoints> WindowWindows::get_points() {
+    require_window();
+    const RECT rect = window_rect();
+    const auto left = static_cast<int>(rect.left), top = static_cast<int>(rect.top);
+    const auto right = static_cast<int>(rect.right), bottom = static_cast<int>(rect.bottom);
+    return std::make_unique<core::QuadPoints>(Point(left, top), Point(right, top),
+                                              Point(right, bottom), Point(left, bottom));
+}
+
+std::unique_ptr<std::string> WindowWindows::get_title() const {
+    require_window();
+    const int length = GetWindowTextLengthW(hwnd());
+    if (length <= 0) return std::make_unique<std::string>();
+    std::vector<WCHAR> text(static_cast<std::size_t>(length) + 1, 0);
+    GetWindowTextW(hwnd(), text.data(), static_cast<int>(text.size()));
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::make_unique<std::string>();
+    auto title = std::make_unique<std::string>(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, title->data(), bytes, nullptr, nullptr);
+    title->resize(static_cast<std::size_t>(bytes) - 1);
+    return title;
+}
+
+pybind11::array_t<unsigned char, 16> WindowWindows::get_screenshot() {
+    require_window();
+    std::optional<MinimizeAgain> minimized;
+    if (IsIconic(hwnd()) == 1) {
+        ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+        minimized.emplace(*this, hwnd());
+        Sleep(redraw_pause_ms);
+    }
+    const auto size = get_size();
+    const int width = size->get_width(), height = size->get_height();
+    const PixelBuffer pixels = capture(hwnd(), width, height);
+    if (minimized) minimized->now();
+    return core::rgb_image(pixels.get(), static_cast<std::size_t>(width),
+                           static_cast<std::size_t>(height));
+}
+
+}  // namespace velvane::windows
