@@ -24,3 +24,6 @@ def test_pip_install_gives_an_importable_module(tmp_path):
                             cwd=tmp_path)
     location, size = result.stdout.splitlines()
     assert location.startswith(str(venv)) and size == "Size(width = 2, height = 3)"
+    stubs = pathlib.Path(location).parent / "velvane-stubs"
+    assert sorted(p.name for p in stubs.glob("*.pyi")) == [
+        "__init__.pyi", "exceptions.pyi", "geometry.pyi"]
