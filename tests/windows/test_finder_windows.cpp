@@ -1,0 +1,71 @@
+// FinderWindows against the simulated desktop: what is listed, in which order, and how an
+// error inside the enumeration callback leaves it.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/windows/desktop_fixture.hpp"
+#include "windows/finder.hpp"
+
+namespace velvane::windows::testing {
+namespace {
+
+sim::WindowSpec titled(std::u16string title, bool visible = true) {
+    sim::WindowSpec spec;
+    spec.title = std::move(title);
+    spec.visible = visible;
+    return spec;
+}
+
+TEST_F(DesktopTest, ListsVisibleWindowsInZOrderUntitledIncluded) {
+    open(titled(u"bottom"));
+    open(titled(u"hidden", false));
+    open(titled(u""));
+    open(titled(u"top"));
+    const FinderWindows finder;
+    EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"top", "", "bottom"}));
+    EXPECT_EQ(calls_to("IsWindowVisible").size(), 4u);
+}
+
+TEST_F(DesktopTest, TwoListingsGiveTheSameWindowsThroughDistinctObjects) {
+    open(titled(u"a"));
+    open(titled(u"b"));
+    const FinderWindows finder;
+    auto first = finder.get_all_windows();
+    auto second = finder.get_all_windows();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    std::set<const void*> objects;
+    for (auto* list : {&first, &second})
+        for (const auto& window : *list) objects.insert(window.get());
+    EXPECT_EQ(objects.size(), 4u);
+    EXPECT_EQ(*first[0]->get_title(), *second[0]->get_title());
+}
+
+TEST_F(DesktopTest, ErrorInsideTheCallbackStopsTheEnumerationAndIsRaisedAfterIt) {
+    for (auto title : {u"one", u"two", u"three"}) open(titled(title));
+    desk().before("IsWindowVisible", [] { throw std::bad_alloc(); });
+    const FinderWindows finder;
+    EXPECT_THROW(finder.get_all_windows(), std::bad_alloc);
+    EXPECT_EQ(calls_to("IsWindowVisible").size(), 1u);
+    EXPECT_EQ(finder.get_all_windows().size(), 3u);
+}
+
+TEST_F(DesktopTest, WindowClosedAfterTheListingStaysListedButInvalid) {
+    HWND hwnd = open(titled(u"short-lived"));
+    auto windows = FinderWindows().get_all_windows();
+    desk().destroy(hwnd);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_FALSE(*windows[0]->is_valid());
+}
+
+TEST_F(DesktopTest, OsIsWindowsOnWindowsWithoutAskingTheSystem) {
+    EXPECT_EQ(*FinderWindows().get_os(), "Windows::Windows");
+    EXPECT_TRUE(desk().calls.empty());
+}
+
+}  // namespace
+}  // namespace velvane::windows::testing

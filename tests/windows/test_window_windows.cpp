@@ -1,0 +1,271 @@
+// WindowWindows against the simulated desktop: the gate, the calls each operation makes, the
+// values the queries derive from the answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.hpp"
+#include "tests/windows/desktop_fixture.hpp"
+
+namespace velvane::windows::testing {
+namespace {
+
+using core::Point;
+using core::Size;
+using core::exceptions::InvalidSizeException;
+using core::exceptions::WindowDoesNotValidException;
+
+struct Operation {
+    std::string name;
+    std::function<void(WindowWindows&)> run;
+};
+
+std::string label(const ::testing::TestParamInfo<Operation>& info) { return info.param.name; }
+
+class Gate : public DesktopTest, public ::testing::WithParamInterface<Operation> {};
+
+TEST_P(Gate, ClosedWindowRaisesAfterIsWindowAndCallsNothingElse) {
+    HWND hwnd = open();
+    auto window = wrap(hwnd);
+    desk().destroy(hwnd);
+    try {
+        GetParam().run(*window);
+        FAIL() << "no exception";
+    } catch (const WindowDoesNotValidException& error) {
+        EXPECT_STREQ(error.what(), "Window does not valid");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"IsWindow"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryGatedOperation, Gate,
+    ::testing::Values(
+        Operation{"get_points", [](WindowWindows& w) { w.get_points(); }},
+        Operation{"get_title", [](WindowWindows& w) { w.get_title(); }},
+        Operation{"get_size", [](WindowWindows& w) { w.get_size(); }},
+        Operation{"get_process_id", [](WindowWindows& w) { w.get_process_id(); }},
+        Operation{"get_max_size", [](WindowWindows& w) { w.get_max_size(); }},
+        Operation{"get_min_size", [](WindowWindows& w) { w.get_min_size(); }},
+        Operation{"get_screenshot", [](WindowWindows& w) { w.get_screenshot(); }},
+        Operation{"set_minimize", [](WindowWindows& w) { w.set_minimize(true); }},
+        Operation{"set_fullscreen", [](WindowWindows& w) { w.set_fullscreen(true); }},
+        Operation{"resize", [](WindowWindows& w) { w.resize(Size(10, 10)); }},
+        Operation{"move", [](WindowWindows& w) { w.move(Point(1, 1)); }},
+        Operation{"close", [](WindowWindows& w) { w.close(); }},
+        Operation{"to_foreground", [](WindowWindows& w) { w.to_foreground(); }},
+        Operation{"to_background", [](WindowWindows& w) { w.to_background(); }}),
+    label);
+
+TEST_F(DesktopTest, IsValidFollowsTheWindowAndNeverRaises) {
+    HWND hwnd = open();
+    auto window = wrap(hwnd);
+    EXPECT_TRUE(*window->is_valid());
+    desk().destroy(hwnd);
+    EXPECT_FALSE(*window->is_valid());
+}
+
+// One action and the one call it must make after the gate; the handle comes first in every
+// call and is checked apart.
+struct Action {
+    std::string name;
+    std::function<void(WindowWindows&)> run;
+    std::string call;
+    std::vector<std::intptr_t> args_after_handle;
+};
+
+class Actions : public DesktopTest, public ::testing::WithParamInterface<Action> {};
+
+TEST_P(Actions, MakeExactlyTheirCallWithItsFlags) {
+    HWND hwnd = open();
+    auto window = wrap(hwnd);
+    GetParam().run(*window);
+    ASSERT_EQ(names(), (std::vector<std::string>{"IsWindow", GetParam().call}));
+    std::vector<std::intptr_t> expected{arg(hwnd)};
+    expected.insert(expected.end(), GetParam().args_after_handle.begin(),
+                    GetParam().args_after_handle.end());
+    EXPECT_EQ(desk().calls[1].args, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryAction, Actions,
+    ::testing::Values(
+        Action{"minimize", [](WindowWindows& w) { w.set_minimize(true); }, "ShowWindow", {6}},
+        Action{"unminimize", [](WindowWindows& w) { w.set_minimize(false); }, "ShowWindow", {9}},
+        Action{"maximize", [](WindowWindows& w) { w.set_fullscreen(true); }, "ShowWindow", {3}},
+        Action{"unmaximize", [](WindowWindows& w) { w.set_fullscreen(false); }, "ShowWindow", {9}},
+        Action{"resize", [](WindowWindows& w) { w.resize(Size(640, 480)); }, "SetWindowPos",
+               {0, 0, 0, 640, 480, 0x16}},
+        Action{"move_negative", [](WindowWindows& w) { w.move(Point(-100, -50)); },
+               "SetWindowPos", {0, -100, -50, 0, 0, 0x15}},
+        Action{"to_background", [](WindowWindows& w) { w.to_background(); }, "SetWindowPos",
+               {1, 0, 0, 0, 0, 0x13}},
+        Action{"close", [](WindowWindows& w) { w.close(); }, "PostMessageA", {0x10, 0, 0}}),
+    [](const ::testing::TestParamInfo<Action>& info) { return info.param.name; });
+
+TEST_F(DesktopTest, ToForegroundRequestsForegroundThenActiveThenTopOfZOrder) {
+    HWND hwnd = open();
+    open();
+    wrap(hwnd)->to_foreground();
+    ASSERT_EQ(names(), (std::vector<std::string>{"IsWindow", "SetForegroundWindow",
+                                                 "SetActiveWindow", "SetWindowPos"}));
+    EXPECT_EQ(desk().calls[3].args, (std::vector<std::intptr_t>{arg(hwnd), 0, 0, 0, 0, 0, 0x43}));
+    EXPECT_EQ(desk().foreground, hwnd);
+    EXPECT_EQ(desk().z_order.front(), hwnd);
+}
+
+TEST_F(DesktopTest, RefusedForegroundRaisesNothingAndStillRaisesTheWindow) {
+    HWND hwnd = open();
+    HWND other = open();
+    desk().activate(other);
+    desk().refuse_foreground = true;
+    EXPECT_NO_THROW(wrap(hwnd)->to_foreground());
+    EXPECT_EQ(desk().foreground, other);
+    EXPECT_EQ(desk().z_order.front(), hwnd);
+}
+
+TEST_F(DesktopTest, SizeAndCornersComeFromTheWindowRectangle) {
+    sim::WindowSpec spec;
+    spec.rect = {10, 20, 310, 220};
+    auto window = wrap(open(spec));
+    EXPECT_EQ(*window->get_size(), Size(300, 200));
+    auto corners = window->get_points();
+    EXPECT_EQ(corners->get_left_top(), Point(10, 20));
+    EXPECT_EQ(corners->get_right_top(), Point(310, 20));
+    EXPECT_EQ(corners->get_right_bottom(), Point(310, 220));
+    EXPECT_EQ(corners->get_left_bottom(), Point(10, 220));
+}
+
+TEST_F(DesktopTest, WindowLeftOfAndAbovePrimaryHasNegativeCorners) {
+    sim::WindowSpec spec;
+    spec.rect = {-1930, -500, -1610, -260};
+    auto window = wrap(open(spec));
+    EXPECT_EQ(window->get_points()->get_left_top(), Point(-1930, -500));
+    EXPECT_EQ(*window->get_size(), Size(320, 240));
+}
+
+TEST_F(DesktopTest, EmptyRectangleRaisesInvalidSize) {
+    sim::WindowSpec spec;
+    spec.rect = {50, 50, 50, 80};
+    EXPECT_THROW(wrap(open(spec))->get_size(), InvalidSizeException);
+}
+
+TEST_F(DesktopTest, RectangleOfAWindowThatDiedAfterTheGateIsNotRead) {
+    HWND hwnd = open();
+    auto window = wrap(hwnd);
+    desk().before("GetWindowRect", [hwnd] { sim::desktop().destroy(hwnd); });
+    EXPECT_THROW(window->get_size(), WindowDoesNotValidException);
+    desk().before("GetWindowRect", [hwnd] { sim::desktop().destroy(hwnd); });
+    EXPECT_THROW(window->get_points(), WindowDoesNotValidException);
+}
+
+TEST_F(DesktopTest, ProcessIdIsTheOwnersAndZeroWhenTheSystemWritesNothing) {
+    sim::WindowSpec spec;
+    spec.process_id = 4242;
+    auto window = wrap(open(spec));
+    EXPECT_EQ(*window->get_process_id(), 4242);
+    desk().fail("GetWindowThreadProcessId");
+    EXPECT_EQ(*window->get_process_id(), 0);
+}
+
+struct Limits {
+    std::string name;
+    std::optional<sim::Extent> min_track, max_track;
+    bool hung;
+    Size min, max;
+};
+
+class SizeLimits : public DesktopTest, public ::testing::WithParamInterface<Limits> {};
+
+constexpr int unlimited = std::numeric_limits<int>::max();
+
+TEST_P(SizeLimits, ComeFromMinMaxInfoOrFallBack) {
+    sim::WindowSpec spec;
+    spec.min_track = GetParam().min_track;
+    spec.max_track = GetParam().max_track;
+    spec.hung = GetParam().hung;
+    auto window = wrap(open(spec));
+    EXPECT_EQ(*window->get_min_size(), GetParam().min);
+    EXPECT_EQ(*window->get_max_size(), GetParam().max);
+    // The wait is bounded and gives up at once on a window the system knows to be hung.
+    for (const auto& call : calls_to("SendMessageTimeoutA")) {
+        EXPECT_EQ(call.args[1], 0x24);
+        EXPECT_EQ(call.args[2], 0);
+        EXPECT_EQ(call.args[4], 0x2);
+        EXPECT_EQ(call.args[5], 1000);
+    }
+    EXPECT_EQ(calls_to("SendMessageTimeoutA").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SizeLimits,
+    ::testing::Values(
+        Limits{"tracked", sim::Extent{120, 80}, sim::Extent{1600, 900}, false, Size(120, 80),
+               Size(1600, 900)},
+        Limits{"untouched", std::nullopt, std::nullopt, false, Size(1, 1),
+               Size(unlimited, unlimited)},
+        Limits{"negative", sim::Extent{-5, 0}, sim::Extent{0, -7}, false, Size(1, 1),
+               Size(unlimited, unlimited)},
+        Limits{"hung", sim::Extent{120, 80}, sim::Extent{1600, 900}, true, Size(1, 1),
+               Size(unlimited, unlimited)}),
+    [](const ::testing::TestParamInfo<Limits>& info) { return info.param.name; });
+
+struct Title {
+    std::string name;
+    std::u16string units;
+    std::string utf8;
+};
+
+class Titles : public DesktopTest, public ::testing::WithParamInterface<Title> {};
+
+TEST_P(Titles, ComeBackAsUtf8WithUnpairedSurrogatesReplaced) {
+    sim::WindowSpec spec;
+    spec.title = GetParam().units;
+    EXPECT_EQ(*wrap(open(spec))->get_title(), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Titles,
+    ::testing::Values(Title{"empty", u"", ""}, Title{"ascii", u"Editor", "Editor"},
+                      Title{"cyrillic", u"Терминал", "Терминал"},
+                      Title{"astral_pair", u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+                      Title{"lone_high", std::u16string{u'a', char16_t{0xD800}, u'b'},
+                            "a\xEF\xBF\xBD" "b"},
+                      Title{"lone_low_at_start", std::u16string{char16_t{0xDC00}, u'x'},
+                            "\xEF\xBF\xBDx"},
+                      Title{"high_at_end", std::u16string{u'x', char16_t{0xDBFF}},
+                            "x\xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<Title>& info) { return info.param.name; });
+
+TEST_F(DesktopTest, TitleReadWithTheLengthFirstThenTwoConversions) {
+    sim::WindowSpec spec;
+    spec.title = u"Mail";
+    HWND hwnd = open(spec);
+    wrap(hwnd)->get_title();
+    ASSERT_EQ(names(), (std::vector<std::string>{"IsWindow", "GetWindowTextLengthW",
+                                                 "GetWindowTextW", "WideCharToMultiByte",
+                                                 "WideCharToMultiByte"}));
+    EXPECT_EQ(desk().calls[2].args[2], 5);
+    const auto& measure = desk().calls[3].args;
+    EXPECT_EQ((std::vector<std::intptr_t>{measure[0], measure[1], measure[3], measure[4],
+                                          measure[5]}),
+              (std::vector<std::intptr_t>{65001, 0, -1, 0, 0}));
+    EXPECT_EQ(desk().calls[4].args[5], 5);
+}
+
+TEST_F(DesktopTest, TitleThatGrewAfterItsLengthIsCutAndOneThatShrankHasNoTrailingZeros) {
+    sim::WindowSpec spec;
+    spec.title = u"Build";
+    HWND hwnd = open(spec);
+    auto window = wrap(hwnd);
+    desk().before("GetWindowTextW", [hwnd] { sim::desktop().set_title(hwnd, u"Build finished"); });
+    EXPECT_EQ(*window->get_title(), "Build");
+    desk().before("GetWindowTextW", [hwnd] { sim::desktop().set_title(hwnd, u"Bu"); });
+    EXPECT_EQ(*window->get_title(), "Bu");
+}
+
+}  // namespace
+}  // namespace velvane::windows::testing
