@@ -16,3 +16,13 @@ sys.path.insert(0, str(BUILD / "win32sim" if SUITE == "win32sim" else BUILD))
 sys.path.insert(1, str(BUILD))
 
 collect_ignore = ["windows"] if SUITE != "win32sim" else []
+
+try:
+    from hypothesis import settings
+except ImportError:
+    pass
+else:
+    # Timing varies with the machine's load, and the example database would write into the
+    # source tree; neither belongs in this suite.
+    settings.register_profile("velvane", deadline=None, database=None)
+    settings.load_profile("velvane")
