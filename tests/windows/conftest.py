@@ -1,0 +1,29 @@
+"""Fixtures for the Win32 backend's suite: a fresh simulated desktop and velvane over it."""
+
+import pytest
+
+import velvane
+import velvane_desktop
+
+
+@pytest.fixture
+def desktop():
+    velvane_desktop.reset()
+    yield velvane_desktop
+    velvane_desktop.reset()
+
+
+@pytest.fixture
+def finder(desktop):
+    return velvane.get_finder()
+
+
+@pytest.fixture
+def opened(desktop, finder):
+    """Opens a window on the simulated desktop; returns its handle and velvane's Window."""
+
+    def open_window(title="window", **spec):
+        handle = desktop.create(title, **spec)
+        return handle, finder.get_window_by_title(title)
+
+    return open_window
