@@ -11,7 +11,10 @@
 #include "core/exceptions.hpp"
 #include "tests/windows/desktop_fixture.hpp"
 
-namespace velvane::windows::testing {
+namespace velvane::windows {
+bool insert_after_handles_are_zero_and_one();
+
+namespace testing {
 namespace {
 
 using core::Point;
@@ -267,5 +270,10 @@ TEST_F(DesktopTest, TitleThatGrewAfterItsLengthIsCutAndOneThatShrankHasNoTrailin
     EXPECT_EQ(*window->get_title(), "Bu");
 }
 
+TEST(Win32Names, InsertAfterHandlesAreZeroAndOne) {
+    EXPECT_TRUE(insert_after_handles_are_zero_and_one());
+}
+
 }  // namespace
-}  // namespace velvane::windows::testing
+}  // namespace testing
+}  // namespace velvane::windows
