@@ -451,15 +451,52 @@ static int desktop_ready(uint32_t count) {
     return ready;
 }
 
-/* reference wait COUNT TIMEOUT_MS: polls until the desktop is ready or the deadline passes. */
+static int is_listed(xcb_window_t window) {
+    uint32_t count;
+    xcb_window_t *windows = list_windows(&count);
+    int listed = 0;
+    for (uint32_t i = 0; i < count && !listed; ++i) listed = windows[i] == window;
+    free(windows);
+    return listed;
+}
+
+static void pause_briefly(void) { nanosleep(&(struct timespec){0, 5000000}, NULL); }
+
+/* Maps a probe window until the window manager takes it, then destroys it.
+ * NOTE: openbox announces itself before it handles map requests and drops those that
+ * arrive in between, so a window mapped right after the announcement stays unmapped. */
+static void probe_window_manager(uint64_t deadline) {
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, NULL);
+    uint64_t next_map = 0;
+    while (!is_listed(probe)) {
+        if (now_ns() > deadline) fail("the window manager does not manage windows");
+        if (now_ns() > next_map) {
+            xcb_map_window(c, probe);
+            next_map = now_ns() + 100000000u;
+        }
+        pause_briefly();
+    }
+    xcb_destroy_window(c, probe);
+    while (is_listed(probe)) {
+        if (now_ns() > deadline) fail("the window manager keeps a destroyed window");
+        pause_briefly();
+    }
+}
+
+/* reference wait COUNT TIMEOUT_MS: polls until the desktop is ready or the deadline passes;
+ * with COUNT 0, until the window manager manages new windows. */
 static int wait_for_desktop(int argc, char **argv) {
     if (argc < 3) fail("usage: reference wait COUNT TIMEOUT_MS");
     uint32_t count = (uint32_t)strtoul(argv[1], NULL, 0);
     uint64_t deadline = now_ns() + strtoull(argv[2], NULL, 0) * 1000000u;
     while (!desktop_ready(count)) {
         if (now_ns() > deadline) fail("the desktop did not become ready in time");
-        nanosleep(&(struct timespec){0, 5000000}, NULL);
+        pause_briefly();
     }
+    if (count == 0) probe_window_manager(deadline);
     printf("ready\n");
     return 0;
 }
