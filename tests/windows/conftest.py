@@ -22,8 +22,8 @@ def finder(desktop):
 def opened(desktop, finder):
     """Opens a window on the simulated desktop; returns its handle and velvane's Window."""
 
-    def open_window(title="window", **spec):
-        handle = desktop.create(title, **spec)
+    def open_window(title="window", **setup):
+        handle = desktop.create(title, **setup)
         return handle, finder.get_window_by_title(title)
 
     return open_window

@@ -25,7 +25,7 @@ protected:
 
     static sim::Desktop& desk() { return sim::desktop(); }
 
-    static HWND open(sim::WindowSpec spec = {}) { return desk().create(spec); }
+    static HWND open(sim::WindowSetup setup = {}) { return desk().create(setup); }
 
     static std::shared_ptr<WindowWindows> wrap(HWND hwnd) {
         return std::make_shared<WindowWindows>(std::make_shared<HWND>(hwnd));

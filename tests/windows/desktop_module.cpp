@@ -33,17 +33,17 @@ std::optional<sim::Extent> extent(const Extent& value) {
 std::uintptr_t create(const std::u16string& title, DWORD process_id, const Rect& rect,
                       bool visible, const Extent& min_track, const Extent& max_track,
                       std::uint32_t color, bool accepts_close, bool hung) {
-    sim::WindowSpec spec;
-    spec.title = title;
-    spec.process_id = process_id;
-    spec.rect = {std::get<0>(rect), std::get<1>(rect), std::get<2>(rect), std::get<3>(rect)};
-    spec.visible = visible;
-    spec.min_track = extent(min_track);
-    spec.max_track = extent(max_track);
-    spec.color = color;
-    spec.accepts_close = accepts_close;
-    spec.hung = hung;
-    return number(sim::desktop().create(spec));
+    sim::WindowSetup setup;
+    setup.title = title;
+    setup.process_id = process_id;
+    setup.rect = {std::get<0>(rect), std::get<1>(rect), std::get<2>(rect), std::get<3>(rect)};
+    setup.visible = visible;
+    setup.min_track = extent(min_track);
+    setup.max_track = extent(max_track);
+    setup.color = color;
+    setup.accepts_close = accepts_close;
+    setup.hung = hung;
+    return number(sim::desktop().create(setup));
 }
 
 // An (height, width, 3) RGB image becomes the window's content from its top-left corner.
@@ -96,7 +96,7 @@ PYBIND11_MODULE(velvane_desktop, m) {
     m.def("state", [](std::uintptr_t hwnd) { return state_name(window(hwnd).state); });
     m.def("rect", [](std::uintptr_t hwnd) { return as_tuple(window(hwnd).rect); });
     m.def("normal_rect", [](std::uintptr_t hwnd) { return as_tuple(window(hwnd).normal_rect); });
-    m.def("visible", [](std::uintptr_t hwnd) { return window(hwnd).spec.visible; });
+    m.def("visible", [](std::uintptr_t hwnd) { return window(hwnd).setup.visible; });
     m.def("close_requests", [](std::uintptr_t hwnd) { return window(hwnd).close_requests; });
     m.def("z_order", [] {
         std::vector<std::uintptr_t> order;

@@ -13,11 +13,11 @@
 namespace velvane::windows::testing {
 namespace {
 
-sim::WindowSpec titled(std::u16string title, bool visible = true) {
-    sim::WindowSpec spec;
-    spec.title = std::move(title);
-    spec.visible = visible;
-    return spec;
+sim::WindowSetup titled(std::u16string title, bool visible = true) {
+    sim::WindowSetup setup;
+    setup.title = std::move(title);
+    setup.visible = visible;
+    return setup;
 }
 
 TEST_F(DesktopTest, ListsVisibleWindowsInZOrderUntitledIncluded) {

@@ -38,10 +38,10 @@ const std::vector<std::string> gdi_sequence{
     "GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap", "SelectObject", "PrintWindow",
     "GetDIBits",   "SelectObject",       "DeleteObject",           "DeleteDC",     "ReleaseDC"};
 
-sim::WindowSpec sized(int width, int height) {
-    sim::WindowSpec spec;
-    spec.rect = {10, 20, 10 + width, 20 + height};
-    return spec;
+sim::WindowSetup sized(int width, int height) {
+    sim::WindowSetup setup;
+    setup.rect = {10, 20, 10 + width, 20 + height};
+    return setup;
 }
 
 std::vector<std::string> from(const std::vector<std::string>& all, const std::string& first) {
@@ -155,9 +155,9 @@ TEST_F(DesktopTest, WindowShownForACaptureIsMinimisedAgainWhenTheCaptureFails) {
 
 TEST_F(DesktopTest, TooLargeWindowRaisesBadAllocAndLeavesEverythingAsItWas) {
     constexpr int huge = std::numeric_limits<int>::max();
-    sim::WindowSpec spec;
-    spec.rect = {0, 0, huge, huge};
-    HWND hwnd = open(spec);
+    sim::WindowSetup setup;
+    setup.rect = {0, 0, huge, huge};
+    HWND hwnd = open(setup);
     wrap(hwnd)->set_minimize(true);
     EXPECT_THROW(wrap(hwnd)->get_screenshot(), std::bad_alloc);
     EXPECT_EQ(desk().window(hwnd).state, sim::ShowState::minimized);

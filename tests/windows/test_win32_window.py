@@ -64,7 +64,7 @@ def test_empty_rectangle_raises_invalid_size(opened):
 
 
 @pytest.mark.parametrize(
-    ("spec", "minimum", "maximum"),
+    ("setup", "minimum", "maximum"),
     [
         ({"min_track": (120, 80), "max_track": (1600, 900)}, (120, 80), (1600, 900)),
         ({}, (1, 1), (UNLIMITED, UNLIMITED)),
@@ -74,8 +74,8 @@ def test_empty_rectangle_raises_invalid_size(opened):
     ],
     ids=["tracked", "left-as-sent", "one-side-left", "hung"],
 )
-def test_size_limits_and_their_fallbacks(desktop, opened, spec, minimum, maximum):
-    _, window = opened(**spec)
+def test_size_limits_and_their_fallbacks(desktop, opened, setup, minimum, maximum):
+    _, window = opened(**setup)
     assert window.get_min_size() == Size(*minimum)
     assert window.get_max_size() == Size(*maximum)
     waits = [args for name, args in desktop.calls() if name == "SendMessageTimeoutA"]

@@ -131,9 +131,9 @@ TEST_F(DesktopTest, RefusedForegroundRaisesNothingAndStillRaisesTheWindow) {
 }
 
 TEST_F(DesktopTest, SizeAndCornersComeFromTheWindowRectangle) {
-    sim::WindowSpec spec;
-    spec.rect = {10, 20, 310, 220};
-    auto window = wrap(open(spec));
+    sim::WindowSetup setup;
+    setup.rect = {10, 20, 310, 220};
+    auto window = wrap(open(setup));
     EXPECT_EQ(*window->get_size(), Size(300, 200));
     auto corners = window->get_points();
     EXPECT_EQ(corners->get_left_top(), Point(10, 20));
@@ -143,17 +143,17 @@ TEST_F(DesktopTest, SizeAndCornersComeFromTheWindowRectangle) {
 }
 
 TEST_F(DesktopTest, WindowLeftOfAndAbovePrimaryHasNegativeCorners) {
-    sim::WindowSpec spec;
-    spec.rect = {-1930, -500, -1610, -260};
-    auto window = wrap(open(spec));
+    sim::WindowSetup setup;
+    setup.rect = {-1930, -500, -1610, -260};
+    auto window = wrap(open(setup));
     EXPECT_EQ(window->get_points()->get_left_top(), Point(-1930, -500));
     EXPECT_EQ(*window->get_size(), Size(320, 240));
 }
 
 TEST_F(DesktopTest, EmptyRectangleRaisesInvalidSize) {
-    sim::WindowSpec spec;
-    spec.rect = {50, 50, 50, 80};
-    EXPECT_THROW(wrap(open(spec))->get_size(), InvalidSizeException);
+    sim::WindowSetup setup;
+    setup.rect = {50, 50, 50, 80};
+    EXPECT_THROW(wrap(open(setup))->get_size(), InvalidSizeException);
 }
 
 TEST_F(DesktopTest, RectangleOfAWindowThatDiedAfterTheGateIsNotRead) {
@@ -166,9 +166,9 @@ TEST_F(DesktopTest, RectangleOfAWindowThatDiedAfterTheGateIsNotRead) {
 }
 
 TEST_F(DesktopTest, ProcessIdIsTheOwnersAndZeroWhenTheSystemWritesNothing) {
-    sim::WindowSpec spec;
-    spec.process_id = 4242;
-    auto window = wrap(open(spec));
+    sim::WindowSetup setup;
+    setup.process_id = 4242;
+    auto window = wrap(open(setup));
     EXPECT_EQ(*window->get_process_id(), 4242);
     desk().fail("GetWindowThreadProcessId");
     EXPECT_EQ(*window->get_process_id(), 0);
@@ -186,11 +186,11 @@ class SizeLimits : public DesktopTest, public ::testing::WithParamInterface<Limi
 constexpr int unlimited = std::numeric_limits<int>::max();
 
 TEST_P(SizeLimits, ComeFromMinMaxInfoOrFallBack) {
-    sim::WindowSpec spec;
-    spec.min_track = GetParam().min_track;
-    spec.max_track = GetParam().max_track;
-    spec.hung = GetParam().hung;
-    auto window = wrap(open(spec));
+    sim::WindowSetup setup;
+    setup.min_track = GetParam().min_track;
+    setup.max_track = GetParam().max_track;
+    setup.hung = GetParam().hung;
+    auto window = wrap(open(setup));
     EXPECT_EQ(*window->get_min_size(), GetParam().min);
     EXPECT_EQ(*window->get_max_size(), GetParam().max);
     // The wait is bounded and gives up at once on a window the system knows to be hung.
@@ -225,9 +225,9 @@ struct Title {
 class Titles : public DesktopTest, public ::testing::WithParamInterface<Title> {};
 
 TEST_P(Titles, ComeBackAsUtf8WithUnpairedSurrogatesReplaced) {
-    sim::WindowSpec spec;
-    spec.title = GetParam().units;
-    EXPECT_EQ(*wrap(open(spec))->get_title(), GetParam().utf8);
+    sim::WindowSetup setup;
+    setup.title = GetParam().units;
+    EXPECT_EQ(*wrap(open(setup))->get_title(), GetParam().utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Title>& info) { return info.param.name; });
 
 TEST_F(DesktopTest, TitleReadWithTheLengthFirstThenTwoConversions) {
-    sim::WindowSpec spec;
-    spec.title = u"Mail";
-    HWND hwnd = open(spec);
+    sim::WindowSetup setup;
+    setup.title = u"Mail";
+    HWND hwnd = open(setup);
     wrap(hwnd)->get_title();
     ASSERT_EQ(names(), (std::vector<std::string>{"IsWindow", "GetWindowTextLengthW",
                                                  "GetWindowTextW", "WideCharToMultiByte",
@@ -260,9 +260,9 @@ TEST_F(DesktopTest, TitleReadWithTheLengthFirstThenTwoConversions) {
 }
 
 TEST_F(DesktopTest, TitleThatGrewAfterItsLengthIsCutAndOneThatShrankHasNoTrailingZeros) {
-    sim::WindowSpec spec;
-    spec.title = u"Build";
-    HWND hwnd = open(spec);
+    sim::WindowSetup setup;
+    setup.title = u"Build";
+    HWND hwnd = open(setup);
     auto window = wrap(hwnd);
     desk().before("GetWindowTextW", [hwnd] { sim::desktop().set_title(hwnd, u"Build finished"); });
     EXPECT_EQ(*window->get_title(), "Build");

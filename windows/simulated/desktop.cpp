@@ -21,17 +21,17 @@ std::uint32_t SimulatedWindow::pixel(LONG x, LONG y) const {
                      static_cast<std::size_t>(x);
         if (index < image.size()) return image[index];
     }
-    return spec.color;
+    return setup.color;
 }
 
-HWND Desktop::create(const WindowSpec& spec) {
+HWND Desktop::create(const WindowSetup& setup) {
     auto hwnd = as_window(next_handle_);
     next_handle_ += 2;
     SimulatedWindow window;
-    window.spec = spec;
-    window.rect = window.normal_rect = spec.rect;
+    window.setup = setup;
+    window.rect = window.normal_rect = setup.rect;
     windows.emplace(key(hwnd), std::move(window));
-    set_title(hwnd, spec.title);
+    set_title(hwnd, setup.title);
     z_order.insert(z_order.begin(), hwnd);
     return hwnd;
 }
@@ -54,7 +54,7 @@ SimulatedWindow& Desktop::window(HWND hwnd) {
 
 void Desktop::set_title(HWND hwnd, std::u16string title) {
     // A window's text is a NUL-terminated string, so nothing after a NUL is kept.
-    if (auto* found = find(hwnd)) found->spec.title = title.substr(0, title.find(u'\0'));
+    if (auto* found = find(hwnd)) found->setup.title = title.substr(0, title.find(u'\0'));
 }
 
 void Desktop::paint(HWND hwnd, LONG width, std::vector<std::uint32_t> image) {
@@ -66,11 +66,11 @@ void Desktop::paint(HWND hwnd, LONG width, std::vector<std::uint32_t> image) {
 void Desktop::pump() {
     std::vector<HWND> closing;
     for (auto& [handle, window] : windows) {
-        if (window.spec.hung) continue;
+        if (window.setup.hung) continue;
         for (UINT message : window.posted) {
             if (message != WM_CLOSE) continue;
             ++window.close_requests;
-            if (window.spec.accepts_close) closing.push_back(as_window(handle));
+            if (window.setup.accepts_close) closing.push_back(as_window(handle));
         }
         window.posted.clear();
     }
@@ -84,13 +84,13 @@ void Desktop::show(SimulatedWindow& window, HWND hwnd, int command) {
         if (!was_minimized) window.restore_maximized = window.state == ShowState::maximized;
         window.state = ShowState::minimized;
         window.rect = iconic_rect;
-        window.spec.visible = true;
+        window.setup.visible = true;
         deactivate(hwnd);
         return;
     case SW_MAXIMIZE:
         window.state = ShowState::maximized;
         window.rect = work_area;
-        window.spec.visible = true;
+        window.setup.visible = true;
         activate(hwnd);
         return;
     case SW_RESTORE:
@@ -104,7 +104,7 @@ void Desktop::show(SimulatedWindow& window, HWND hwnd, int command) {
             window.state = ShowState::normal;
             window.rect = window.normal_rect;
         }
-        window.spec.visible = true;
+        window.setup.visible = true;
         if (command == SW_RESTORE) activate(hwnd);
         return;
     default:
@@ -133,7 +133,7 @@ void Desktop::deactivate(HWND hwnd) {
     HWND next = nullptr;
     for (HWND candidate : z_order) {
         const auto* window = find(candidate);
-        if (candidate != hwnd && window && window->spec.visible &&
+        if (candidate != hwnd && window && window->setup.visible &&
             window->state != ShowState::minimized) {
             next = candidate;
             break;

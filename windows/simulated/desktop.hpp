@@ -22,7 +22,7 @@ struct Extent {
 };
 
 // What a test chooses about a new window; everything else follows from the calls made on it.
-struct WindowSpec {
+struct WindowSetup {
     std::u16string title;  // any UTF-16 code units, unpaired surrogates included
     DWORD process_id = 0;
     RECT rect{0, 0, 100, 100};
@@ -35,7 +35,7 @@ struct WindowSpec {
 };
 
 struct SimulatedWindow {
-    WindowSpec spec;
+    WindowSetup setup;
     ShowState state = ShowState::normal;
     RECT rect{};         // where GetWindowRect puts it now
     RECT normal_rect{};  // where a restore puts it
@@ -68,7 +68,7 @@ struct Call {
 class VELVANE_SIMULATED_API Desktop {
 public:
     // A new window on top of the z-order.
-    HWND create(const WindowSpec& spec);
+    HWND create(const WindowSetup& setup);
     void destroy(HWND hwnd);
     // The live window behind a handle, or null once it was destroyed (or never existed).
     SimulatedWindow* find(HWND hwnd);

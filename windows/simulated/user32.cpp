@@ -29,8 +29,8 @@ LONG tracked(int requested, const std::optional<sim::Extent>& low,
 void fill_min_max(const sim::SimulatedWindow& window, LPARAM lParam) {
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
     if (!info) return;
-    if (const auto& low = window.spec.min_track) info->ptMinTrackSize = {low->width, low->height};
-    if (const auto& high = window.spec.max_track) info->ptMaxTrackSize = {high->width, high->height};
+    if (const auto& low = window.setup.min_track) info->ptMinTrackSize = {low->width, low->height};
+    if (const auto& high = window.setup.max_track) info->ptMaxTrackSize = {high->width, high->height};
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ BOOL IsWindow(HWND hWnd) { return sim::enter("IsWindow", hWnd) && live(hWnd) ? T
 BOOL IsWindowVisible(HWND hWnd) {
     if (!sim::enter("IsWindowVisible", hWnd)) return FALSE;
     auto* window = live(hWnd);
-    return window && window->spec.visible ? TRUE : FALSE;
+    return window && window->setup.visible ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND hWnd) {
@@ -70,8 +70,8 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     if (!sim::enter("GetWindowThreadProcessId", hWnd, lpdwProcessId)) return 0;
     auto* window = live(hWnd);
     if (!window) return 0;
-    if (lpdwProcessId) *lpdwProcessId = window->spec.process_id;
-    return window->spec.process_id + 4;
+    if (lpdwProcessId) *lpdwProcessId = window->setup.process_id;
+    return window->setup.process_id + 4;
 }
 
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
@@ -85,7 +85,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
 int GetWindowTextLengthW(HWND hWnd) {
     if (!sim::enter("GetWindowTextLengthW", hWnd)) return 0;
     auto* window = live(hWnd);
-    return window ? static_cast<int>(window->spec.title.size()) : 0;
+    return window ? static_cast<int>(window->setup.title.size()) : 0;
 }
 
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
@@ -94,7 +94,7 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
     lpString[0] = 0;
     auto* window = live(hWnd);
     if (!window) return 0;
-    const auto& title = window->spec.title;
+    const auto& title = window->setup.title;
     auto count = std::min(title.size(), static_cast<std::size_t>(nMaxCount) - 1);
     std::copy_n(title.begin(), count, lpString);
     lpString[count] = 0;
@@ -105,7 +105,7 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (!sim::enter("SendMessageA", hWnd, Msg, wParam, lParam)) return 0;
     auto* window = live(hWnd);
     if (!window) return 0;
-    if (window->spec.hung) {
+    if (window->setup.hung) {
         std::fputs("simulated SendMessageA: the window is hung, this call never returns\n", stderr);
         std::abort();
     }
@@ -121,7 +121,7 @@ LRESULT SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, U
     auto* window = live(hWnd);
     // A hung window never answers: the call fails at once under SMTO_ABORTIFHUNG and after
     // the time-out otherwise; either way the structure comes back untouched.
-    if (!window || window->spec.hung) return 0;
+    if (!window || window->setup.hung) return 0;
     if (Msg == WM_GETMINMAXINFO) fill_min_max(*window, lParam);
     if (lpdwResult) *lpdwResult = 0;
     return 1;
@@ -139,7 +139,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     if (!sim::enter("ShowWindow", hWnd, nCmdShow)) return FALSE;
     auto* window = live(hWnd);
     if (!window) return FALSE;
-    const BOOL was_visible = window->spec.visible ? TRUE : FALSE;
+    const BOOL was_visible = window->setup.visible ? TRUE : FALSE;
     sim::desktop().show(*window, hWnd, nCmdShow);
     return was_visible;
 }
@@ -154,15 +154,15 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
                 clamped(static_cast<long long>(Y) + rect.bottom - rect.top)};
     }
     if (!(uFlags & SWP_NOSIZE)) {
-        const auto& low = window->spec.min_track;
-        const auto& high = window->spec.max_track;
+        const auto& low = window->setup.min_track;
+        const auto& high = window->setup.max_track;
         rect.right = clamped(static_cast<long long>(rect.left) +
                              tracked(cx, low, high, &sim::Extent::width));
         rect.bottom = clamped(static_cast<long long>(rect.top) +
                               tracked(cy, low, high, &sim::Extent::height));
     }
     if (window->state == sim::ShowState::normal) window->normal_rect = rect;
-    if (uFlags & SWP_SHOWWINDOW) window->spec.visible = true;
+    if (uFlags & SWP_SHOWWINDOW) window->setup.visible = true;
     if (!(uFlags & SWP_NOZORDER)) sim::desktop().place(hWnd, hWndInsertAfter);
     if (!(uFlags & SWP_NOACTIVATE)) sim::desktop().activate(hWnd);
     return TRUE;
