@@ -37,7 +37,9 @@ class ReferenceRound:
     found_title: int = 0
     found_pid: int = 0
     rect: tuple = ()
-    images: dict = dataclasses.field(default_factory=dict)  # window id -> (width, height, path)
+    # window id -> (width, height, path, inset x, inset y): the inset is where the window's
+    # inside starts in its capture
+    images: dict = dataclasses.field(default_factory=dict)
 
 
 def parse(text):
@@ -55,7 +57,9 @@ def parse(text):
         elif kind == "rect":
             result.rect = tuple(int(f) for f in fields)
         elif kind == "image":
-            result.images[int(fields[0])] = (int(fields[1]), int(fields[2]), fields[3])
+            width, height, path, inset_x, inset_y = fields[1:]
+            result.images[int(fields[0])] = (int(width), int(height), path, int(inset_x),
+                                             int(inset_y))
     return result
 
 

@@ -258,7 +258,7 @@ static xcb_window_t parent_of(xcb_window_t window) {
 /* The window's outer rectangle as a fresh RGB buffer: its geometry and parent in one round
  * trip, then the frame's Composite pixmap read through MIT-SHM in a second, counting on
  * the frame having no border of its own and checking that in the same batch. */
-static uint8_t *capture(xcb_window_t window, struct rect *out) {
+static uint8_t *capture(xcb_window_t window, struct rect *out, int32_t inset[2]) {
     xcb_query_tree_cookie_t tree_cookie = xcb_query_tree(c, window);
     xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(c, window);
     xcb_get_property_cookie_t extents_cookie = ask_property(window, net_frame_extents, 4);
@@ -271,6 +271,8 @@ static uint8_t *capture(xcb_window_t window, struct rect *out) {
     struct rect rect = {geometry->x - e.left, geometry->y - e.top,
                         geometry->width + 2 * border + e.left + e.right,
                         geometry->height + 2 * border + e.top + e.bottom};
+    inset[0] = e.left + border;
+    inset[1] = e.top + border;
     xcb_window_t frame = tree->parent;
     if (frame == root) {
         frame = window;
@@ -323,6 +325,12 @@ static void time_operation(const char *name, int reps, void (*run)(void *), void
     free(times);
 }
 
+static void run_windows(void *context) {
+    uint32_t count;
+    free(list_windows(&count));
+    (void)context;
+}
+
 static void run_titles(void *context) {
     uint32_t count;
     struct text *titles = all_titles(&count);
@@ -356,6 +364,7 @@ static void run_find_pid(void *context) {
 struct one_window {
     xcb_window_t window;
     struct rect rect;
+    int32_t inset[2];  /* where the window's inside starts in its capture */
     uint8_t *rgb;
 };
 
@@ -367,7 +376,7 @@ static void run_geometry(void *context) {
 static void run_capture(void *context) {
     struct one_window *one = context;
     free(one->rgb);
-    one->rgb = capture(one->window, &one->rect);
+    one->rgb = capture(one->window, &one->rect, one->inset);
 }
 
 static void print_hex(const char *bytes, uint32_t length) {
@@ -394,7 +403,8 @@ static void save_image(const char *directory, const struct one_window *one) {
     if (!file) fail("cannot write a capture");
     fwrite(one->rgb, 3, (size_t)one->rect.width * (size_t)one->rect.height, file);
     fclose(file);
-    printf("image %u %d %d %s\n", one->window, one->rect.width, one->rect.height, path);
+    printf("image %u %d %d %s %d %d\n", one->window, one->rect.width, one->rect.height, path,
+           one->inset[0], one->inset[1]);
 }
 
 /* reference run REPS TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...: times every operation and
@@ -403,8 +413,9 @@ static int run(int argc, char **argv) {
     if (argc < 6) fail("usage: reference run REPS TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...");
     int reps = atoi(argv[1]);
     struct search search = {argv[2], (uint32_t)strtoul(argv[3], NULL, 0), XCB_NONE};
-    struct one_window one = {(xcb_window_t)strtoul(argv[4], NULL, 0), {0, 0, 0, 0}, NULL};
+    struct one_window one = {(xcb_window_t)strtoul(argv[4], NULL, 0), {0, 0, 0, 0}, {0, 0}, NULL};
     report_titles();
+    time_operation("windows", reps, run_windows, NULL);
     time_operation("titles", reps, run_titles, NULL);
     time_operation("titles_serial", reps, run_titles_serially, NULL);
     time_operation("find_title", reps, run_find_title, &search);
@@ -418,7 +429,7 @@ static int run(int argc, char **argv) {
     attach_shared_memory((size_t)screen->width_in_pixels * screen->height_in_pixels * 4);
     xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     for (int i = 6; i < argc; ++i) {
-        struct one_window image = {(xcb_window_t)strtoul(argv[i], NULL, 0), {0, 0, 0, 0}, NULL};
+        struct one_window image = {(xcb_window_t)strtoul(argv[i], NULL, 0), {0, 0, 0, 0}, {0, 0}, NULL};
         char name[64];
         snprintf(name, sizeof name, "capture_%u", image.window);
         time_operation(name, reps, run_capture, &image);

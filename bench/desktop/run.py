@@ -1,0 +1,202 @@
+"""velvane's desktop benchmark: velvane, an xcb reference and the usual peers on a private X server.
+
+    tools/devenv python3.14 bench/desktop/run.py [--windows N ...] [--rounds R] [--quick]
+
+See docs/performance.md for what it measures and how to read the table.
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import shlex
+import sys
+import tempfile
+
+import numpy as np
+
+import contenders
+import measure
+import programs
+import report
+import session
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+REFERENCE = "reference: C over xcb, pipelined"
+SERIAL = "C over xcb, one request at a time"
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--windows", type=int, nargs="+", default=[50, 200],
+                        help="numbers of titled windows to open, one desktop each")
+    parser.add_argument("--title-bytes", type=int, nargs="+", choices=(27, 90),
+                        default=[27, 90], help="title lengths in UTF-8 bytes")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--quick", action="store_true",
+                        help="few repetitions and no memory loops: checks the harness")
+    parser.add_argument("--module-dir", type=pathlib.Path,
+                        default=pathlib.Path(os.environ.get("VELVANE_BUILD_DIR",
+                                                            ROOT / "build-bench")),
+                        help="the build directory holding the velvane module")
+    parser.add_argument("--build-dir", type=pathlib.Path, default=None,
+                        help="where the C programs are built (default MODULE_DIR/desktop)")
+    parser.add_argument("--doc", default=str(ROOT / "docs" / "performance.md"),
+                        help="the page the results go into; '-' for none")
+    parser.add_argument("--json", type=pathlib.Path, help="also write the results as JSON here")
+    parser.add_argument("--memory-captures", type=int, default=10_000)
+    parser.add_argument("--memory-listings", type=int, default=100_000)
+    return parser.parse_args(argv)
+
+
+def check_pattern(image, inset, window_size):
+    """The inside of a patterned window, as our client drew it."""
+    (x0, y0), (w, h) = inset, window_size
+    inside = image[y0:y0 + h, x0:x0 + w].astype(np.uint32)
+    y, x = np.mgrid[0:h, 0:w].astype(np.uint32)
+    want = np.stack([x & 255, y & 255, ((x + y) >> 2) & 255], axis=-1)
+    contenders.expect(np.array_equal(inside, want), "the reference's capture lacks the pattern")
+
+
+def expected_from(reference, windows, geometry_window):
+    """The reference's answers, checked against what our clients opened."""
+    ids = [window for window, _ in reference.listed]
+    titles = [title for _, title in reference.listed]
+    contenders.expect(sorted(titles) == sorted(windows.titles), "the reference lists other titles")
+    contenders.expect(ids[-1] == windows.target_window,
+                      "the searched window is not the last one listed")
+    contenders.expect(reference.found_title == windows.target_window, "reference: wrong title match")
+    contenders.expect(reference.found_pid == windows.target_window, "reference: wrong pid match")
+    images = {}
+    for size, (window, title) in windows.images.items():
+        width, height, path, inset_x, inset_y = reference.images[window]
+        image = np.fromfile(path, np.uint8).reshape(height, width, 3)
+        check_pattern(image, (inset_x, inset_y), size)
+        images[size] = (window, title, image)
+    return contenders.Expected(titles, ids, windows.target_title, windows.target_window,
+                               windows.target_pid, geometry_window, reference.rect, images)
+
+
+def same_answers(reference, expected):
+    contenders.expect([t for _, t in reference.listed] == expected.titles,
+                      "the listing changed between rounds")
+    contenders.expect(reference.rect == expected.rect, "the geometry changed between rounds")
+    for window, _, image in expected.images.values():
+        width, height, path, _, _ = reference.images[window]
+        again = np.fromfile(path, np.uint8).reshape(height, width, 3)
+        contenders.expect(np.array_equal(again, image), "the reference's capture changed")
+
+
+def reference_times(reference, windows):
+    times = dict(reference.times)
+    for (w, h), (window, _) in windows.images.items():
+        times[f"capture {w}x{h}"] = times.pop(f"capture_{window}")
+    return times
+
+
+def reference_series(times_by_round):
+    series = []
+    for operation in times_by_round[0]:
+        name = SERIAL if operation == "titles_serial" else REFERENCE
+        s = measure.Series("titles" if operation == "titles_serial" else operation, name)
+        for times in times_by_round:
+            reference = times["titles" if operation == "titles_serial" else operation]
+            s.add(times[operation], measure.statistics.median(reference))
+        series.append(s)
+    return series
+
+
+ORDER = ["windows", "titles", "find_title", "find_pid", "geometry", "capture 1280x720",
+         "capture 1920x1080", "process"]
+
+
+def run_desktop(args, built, count, title_bytes, workdir, with_memory):
+    title_of = session.short_title if title_bytes == 27 else session.long_title
+    with session.Desktop(built, workdir) as desktop:
+        os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        windows = desktop.open_windows(count, title_of)
+        geometry_window = windows.images[(1280, 720)][0]
+        image_ids = [window for window, _ in windows.images.values()]
+        reps = measure.reps_for("fast", args.quick)
+
+        def reference_round():
+            return programs.run_reference(built["reference"], desktop.env, reps,
+                                          windows.target_title, windows.target_pid,
+                                          geometry_window, workdir, image_ids)
+
+        first = reference_round()
+        expected = expected_from(first, windows, geometry_window)
+        rows = contenders.velvane_rows(args.module_dir, expected)
+        velvane_unavailable = rows[0].unavailable
+        rows += contenders.xlib_rows(desktop.env["DISPLAY"], expected)
+        rows += contenders.xcffib_rows(desktop.env["DISPLAY"], expected)
+        rows += contenders.tool_rows(desktop.env, expected)
+        rows += contenders.process_rows(desktop.env, args.module_dir, velvane_unavailable)
+        series = [measure.Series(r.operation, r.name, r.kind,
+                                 "unavailable" if r.unavailable else "ok", r.unavailable)
+                  for r in rows]
+        times_by_round = []
+        for number in range(args.rounds):
+            reference = first if number == 0 else reference_round()
+            same_answers(reference, expected)
+            times = reference_times(reference, windows)
+            times_by_round.append(dict(times))
+            measure.measure_round(rows, series, times, args.quick)
+        memory = memory_loops(args, rows, expected) if with_memory and not velvane_unavailable else {}
+        rows.clear()
+    series = reference_series(times_by_round) + series
+    series.sort(key=lambda s: ORDER.index(s.operation))
+    return series, memory
+
+
+def memory_loops(args, rows, expected):
+    by_name = {(r.operation, r.name): r for r in rows}
+    capture = by_name[("capture 1280x720", "velvane get_screenshot")].run
+    listing = by_name[("titles", "velvane get_all_titles")].run
+    image_bytes = expected.images[(1280, 720)][2].nbytes
+    limit = image_bytes + 2**20
+    start, after_captures = measure.memory_growth(capture, args.memory_captures)
+    _, after_listings = measure.memory_growth(listing, args.memory_listings)
+    return {"get_screenshot 1280×720": (args.memory_captures, start, after_captures, limit),
+            "get_all_titles": (args.memory_listings, start, after_listings, limit)}
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    plan = session.cpu_plan()
+    if plan:
+        os.sched_setaffinity(0, {plan[1]})
+    built = programs.build(args.build_dir or args.module_dir / "desktop")
+    tables, memory, results = [], {}, []
+    with tempfile.TemporaryDirectory(prefix="velvane-bench-") as scratch:
+        for count in args.windows:
+            for title_bytes in args.title_bytes:
+                config = {"windows": count, "title_bytes": title_bytes}
+                workdir = pathlib.Path(scratch) / f"{count}-{title_bytes}"
+                workdir.mkdir()
+                with_memory = not args.quick and not memory
+                series, found = run_desktop(args, built, count, title_bytes, workdir, with_memory)
+                memory.update(found)
+                tables.append(report.table(config, series))
+                print(tables[-1] + "\n", flush=True)
+                results.append({**config, "rows": [
+                    {"operation": s.operation, "name": s.name, "status": s.status,
+                     "message": s.message, "median_ns": s.median, "min_ns": s.minimum,
+                     "ratio": s.ratio} for s in series]})
+    command = "tools/devenv python3.14 bench/desktop/run.py " + shlex.join(argv or sys.argv[1:])
+    text = report.results_text(command.strip(), report.versions(plan), tables, memory)
+    if memory:
+        print(report.memory_table(memory))
+    if args.doc != "-":
+        report.write_doc(pathlib.Path(args.doc), text)
+    if args.json:
+        args.json.write_text(json.dumps({"configs": results}, indent=1))
+    mismatches = [r for c in results for r in c["rows"] if r["status"] == "mismatch"]
+    for row in mismatches:
+        print(f"answer mismatch: {row['name']} ({row['operation']}): {row['message']}",
+              file=sys.stderr)
+    return 1 if mismatches else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
