@@ -14,6 +14,7 @@ BUILD = pathlib.Path(os.environ.get("VELVANE_BUILD_DIR", ROOT / "build"))
 
 sys.path.insert(0, str(BUILD / "win32sim" if SUITE == "win32sim" else BUILD))
 sys.path.insert(1, str(BUILD))
+sys.path.insert(2, str(ROOT / "tests"))
 
 collect_ignore = ["windows"] if SUITE != "win32sim" else []
 
