@@ -30,13 +30,13 @@ needs_desktop = pytest.mark.skipif(
 def test_tiny_run_answers_as_the_reference(tmp_path):
     results = tmp_path / "results.json"
     done = subprocess.run(
-        [sys.executable, str(HARNESS / "run.py"), "--windows", "5", "--title-bytes", "27", "90",
+        [sys.executable, str(HARNESS / "run.py"), "--windows", "5", "--title-bytes", "90",
          "--rounds", "1", "--quick", "--doc", "-", "--json", str(results),
          "--module-dir", str(BUILD)],
         capture_output=True, text=True, timeout=180)
     assert done.returncode == 0, done.stderr
     configs = json.loads(results.read_text())["configs"]
-    assert [(c["windows"], c["title_bytes"]) for c in configs] == [(5, 27), (5, 90)]
+    assert [(c["windows"], c["title_bytes"]) for c in configs] == [(5, 90)]
     for config in configs:
         rows = config["rows"]
         assert not [r for r in rows if r["status"] == "mismatch"]

@@ -67,7 +67,8 @@ def velvane_rows(module_dir, expected):
                   ("geometry", "velvane get_points"), ("geometry", "velvane get_size")]
     operations += [(f"capture {w}x{h}", "velvane get_screenshot") for w, h in expected.images]
     try:
-        sys.path.insert(0, str(module_dir))
+        if str(module_dir) not in sys.path:
+            sys.path.insert(0, str(module_dir))
         velvane = importlib.import_module("velvane")
         finder = velvane.get_finder()
         finder.get_all_titles()
@@ -153,7 +154,8 @@ def xlib_rows(display_name, expected):
     def check_rect(rect):
         expect(rect == expected.rect, f"rect {rect} != {expected.rect}")
 
-    rows = [Row("titles", "python-xlib + ewmh", titles, check_titles(expected), "slow"),
+    rows = [Row("titles", "python-xlib + ewmh", titles, check_titles(expected), "slow",
+                info={"close": display.close}),
             Row("find_title", "python-xlib + ewmh", find_title, check_found, "slow"),
             Row("find_pid", "python-xlib + ewmh", find_pid, check_found, "slow"),
             Row("geometry", "python-xlib", geometry, check_rect)]
@@ -234,7 +236,8 @@ def xcffib_rows(display_name, expected):
     def check_rect(rect):
         expect(rect == expected.rect, f"rect {rect} != {expected.rect}")
 
-    return [Row("titles", "xcffib pipelined", titles, check_titles(expected)),
+    return [Row("titles", "xcffib pipelined", titles, check_titles(expected),
+                info={"close": connection.disconnect}),
             Row("find_title", "xcffib pipelined", find_title, check_found),
             Row("geometry", "xcffib pipelined", geometry, check_rect)]
 

@@ -52,10 +52,13 @@ def parse_args(argv):
 def check_pattern(image, inset, window_size):
     """The inside of a patterned window, as our client drew it."""
     (x0, y0), (w, h) = inset, window_size
-    inside = image[y0:y0 + h, x0:x0 + w].astype(np.uint32)
-    y, x = np.mgrid[0:h, 0:w].astype(np.uint32)
-    want = np.stack([x & 255, y & 255, ((x + y) >> 2) & 255], axis=-1)
-    contenders.expect(np.array_equal(inside, want), "the reference's capture lacks the pattern")
+    inside = image[y0:y0 + h, x0:x0 + w]
+    x = np.arange(w, dtype=np.int64)[None, :]
+    y = np.arange(h, dtype=np.int64)[:, None]
+    drawn = (np.array_equal(inside[..., 0], np.broadcast_to(x & 255, (h, w)))
+             and np.array_equal(inside[..., 1], np.broadcast_to(y & 255, (h, w)))
+             and np.array_equal(inside[..., 2], ((x + y) >> 2) & 255))
+    contenders.expect(drawn, "the reference's capture lacks the pattern")
 
 
 def expected_from(reference, windows, geometry_window):
@@ -143,6 +146,8 @@ def run_desktop(args, built, count, title_bytes, workdir, with_memory):
             times_by_round.append(dict(times))
             measure.measure_round(rows, series, times, args.quick)
         memory = memory_loops(args, rows, expected) if with_memory and not velvane_unavailable else {}
+        for row in rows:
+            row.info.get("close", lambda: None)()
         rows.clear()
     series = reference_series(times_by_round) + series
     series.sort(key=lambda s: ORDER.index(s.operation))
