@@ -1,0 +1,182 @@
+"""Listing, titles and process ids against what the window manager and the X tools report."""
+
+import os
+import platform
+import subprocess
+import sys
+
+import pytest
+
+import velvane
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+
+
+def test_os_is_the_kernel_and_x11(finder):
+    assert finder.get_os() == platform.system() + "::X11"
+
+
+def test_titles_follow_the_stacking_order_top_most_first(desktop, finder, clients, title):
+    names = [f"{title}-{i}" for i in range(3)]
+    for name in names:
+        clients.tk(name)
+    titles = finder.get_all_titles()
+    ours = [t for t in titles if t.startswith(title)]
+    assert ours == names[::-1]
+    assert len(finder.get_all_windows()) == len(titles)
+    if desktop.wm != "none":
+        stacking = desktop.client_list()
+        assert titles == [desktop.window_name(window) for window in reversed(stacking)]
+
+
+def test_the_first_match_in_list_order_wins(finder, clients, title):
+    clients.tk(title + "-below")
+    clients.tk(title + "-above")
+    assert finder.get_window_by_title(title).get_title() == title + "-above"
+    assert finder.get_window_by_title(title + "-below").get_title() == title + "-below"
+    with pytest.raises(WindowDoesNotFoundException, match="^Window does not found$"):
+        finder.get_window_by_title(title.upper())
+
+
+def test_process_ids_are_the_spawned_processes(finder, clients, title):
+    first = clients.tk(title + "-a")
+    second = clients.tk(title + "-b")
+    assert finder.get_window_by_process_id(first.pid).get_title() == title + "-a"
+    assert finder.get_window_by_process_id(second.pid).get_title() == title + "-b"
+    with pytest.raises(WindowDoesNotFoundException):
+        finder.get_window_by_process_id(2**31 - 1)
+
+
+def test_process_id_agrees_with_xdotool(desktop, finder, clients, title):
+    xterm = clients.program(["xterm", "-T", title], title)
+    assert finder.get_window_by_title(title).get_process_id() == xterm.pid
+    if desktop.wm != "none":
+        assert desktop.window_pid(xterm.id) == xterm.pid
+
+
+def test_process_id_comes_from_the_server_not_the_property(finder, clients, title):
+    bare = clients.bare("--wm-name", title.encode().hex(), "--pid", "4242")
+    assert finder.get_window_by_title(title).get_process_id() == bare.pid
+    assert finder.get_window_by_process_id(bare.pid).get_title() == title
+
+
+def test_plain_server_falls_back_to_the_property(plain_finder, plain_clients, title):
+    plain_clients.bare("--wm-name", title.encode().hex(), "--pid", "4242")
+    assert plain_finder.get_window_by_title(title).get_process_id() == 4242
+    plain_clients.bare("--wm-name", (title + "-nopid").encode().hex())
+    assert plain_finder.get_window_by_title(title + "-nopid").get_process_id() == 0
+
+
+def test_a_closed_window_is_invalid(desktop, finder, clients, title):
+    tk = clients.tk(title)
+    window = finder.get_window_by_title(title)
+    assert window.is_valid() is True
+    desktop.close_client(tk)
+    clients.started.remove(tk)
+    assert window.is_valid() is False
+    for call in (window.get_title, window.get_size, window.get_points, window.get_screenshot,
+                 window.get_process_id, window.to_foreground, window.close):
+        with pytest.raises(WindowDoesNotValidException, match="^Window does not valid$"):
+            call()
+    with pytest.raises(WindowDoesNotValidException):
+        window.move(velvane.geometry.Point(1, 1))
+
+
+def test_windows_outlive_their_finder(finder, clients, title):
+    clients.tk(title)
+    window = finder.get_window_by_title(title)
+    del finder
+    assert window.get_title() == title
+
+
+def test_listing_while_windows_come_and_go(desktop, finder, title):
+    """Every answer is a whole list or the invalid-window error; nothing else."""
+    churn = subprocess.Popen(
+        [sys.executable, "-c", CHURN, title], env=desktop.env,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+    )
+    try:
+        assert churn.stdout.readline() == "ready\n"
+        seen = 0
+        for _ in range(150):
+            try:
+                titles = finder.get_all_titles()
+                seen += any(t.startswith(title) for t in titles)
+                for window in finder.get_all_windows():
+                    try:
+                        window.get_title()
+                        window.get_size()
+                    except WindowDoesNotValidException:
+                        pass
+            except WindowDoesNotValidException:
+                pass
+        assert seen > 0
+    finally:
+        churn.kill()
+        churn.wait()
+        churn.stdout.close()
+
+
+CHURN = """
+import sys
+from Xlib import X, Xatom, display
+d = display.Display()
+root = d.screen().root
+print("ready", flush=True)
+i = 0
+while True:
+    w = root.create_window(10, 10, 50, 50, 0, X.CopyFromParent)
+    w.change_property(Xatom.WM_NAME, Xatom.STRING, 8, ("%s-%d" % (sys.argv[1], i)).encode())
+    w.map()
+    d.sync()
+    w.destroy()
+    d.sync()
+    i += 1
+"""
+
+
+def test_no_display_is_a_runtime_error(monkeypatch):
+    monkeypatch.delenv("DISPLAY", raising=False)
+    with pytest.raises(RuntimeError, match="DISPLAY is not set"):
+        velvane.get_finder()
+
+
+def test_a_display_without_a_server_names_it(monkeypatch):
+    monkeypatch.setenv("DISPLAY", ":4093")
+    with pytest.raises(RuntimeError, match='":4093"'):
+        velvane.get_finder()
+
+
+def test_a_killed_server_is_a_runtime_error_not_a_crash(tmp_path):
+    """In a process of its own: the server dies under a finder and a window in use."""
+    script = KILLED.format(tests=os.path.dirname(__file__), home=str(tmp_path))
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=60, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["RuntimeError"] * 5
+
+
+KILLED = """
+import os, pathlib, sys
+sys.path.insert(0, {tests!r})
+from x11_desktop import Desktop
+desktop = Desktop("openbox", pathlib.Path({home!r}))
+os.environ["DISPLAY"] = desktop.display
+import velvane
+try:
+    client = desktop.tk("doomed")
+    finder = velvane.get_finder()
+    window = finder.get_window_by_title("doomed")
+    window.get_screenshot()
+finally:
+    desktop.close()
+calls = [finder.get_all_titles, window.get_title, window.is_valid, window.get_screenshot,
+         window.to_foreground]
+for call in calls:
+    try:
+        call()
+        print("no error")
+    except RuntimeError:
+        print("RuntimeError")
+    except Exception as error:
+        print(type(error).__name__)
+"""

@@ -1,0 +1,206 @@
+"""Private X desktops for the tests: an Xvfb, a window manager, client windows and the X tools."""
+
+import dataclasses
+import os
+import pathlib
+import re
+import select
+import subprocess
+import sys
+import time
+
+CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
+DEADLINE = 10.0
+
+
+def wait_for(predicate, what, timeout=DEADLINE):
+    """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def stop(process):
+    """Ends a process we started, by its pid, and reaps it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for stream in (process.stdin, process.stdout, process.stderr):
+        if stream:
+            stream.close()
+
+
+@dataclasses.dataclass
+class Client:
+    process: subprocess.Popen
+    id: int
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+
+class Desktop:
+    """One Xvfb (started with -displayfd, stopped by pid) and optionally a window manager."""
+
+    def __init__(self, wm, home, extensions=()):
+        self.wm = wm
+        self.home = home
+        self.processes = []
+        read, write = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                "-screen", "0", "1280x1024x24"]
+        for extension in extensions:
+            args += ["-extension", extension]
+        self.server = subprocess.Popen(args, pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        try:
+            self.display = ":" + self._read_display(read)
+        finally:
+            os.close(read)
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
+        self.env.pop("XAUTHORITY", None)
+        if wm != "none":
+            self.manager = self.spawn([wm])
+            wait_for(self.wm_ready, f"{wm} to manage the display")
+
+    def _read_display(self, fd):
+        data = b""
+        end = time.monotonic() + DEADLINE
+        while not data.endswith(b"\n"):
+            ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                self.server.kill()
+                self.server.wait()
+                raise RuntimeError("Xvfb did not report its display")
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise RuntimeError("Xvfb exited before reporting its display")
+            data += chunk
+        return data.decode().strip()
+
+    def close(self):
+        for process in reversed(self.processes):
+            stop(process)
+        stop(self.server)
+
+    def spawn(self, args, **kwargs):
+        process = subprocess.Popen(args, env=self.env, stderr=subprocess.DEVNULL, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, *args, check=True):
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{args} failed: {result.stderr}")
+        return result.stdout
+
+    def wm_ready(self):
+        result = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, timeout=DEADLINE)
+        return result.returncode == 0
+
+    # Clients.
+
+    def _client(self, args):
+        process = self.spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = process.stdout.readline()
+        if not line:
+            raise AssertionError(f"{args[1:2]} did not start")
+        client = Client(process, int(line))
+        wait_for(lambda: self.is_shown(client.id), f"window {client.id:#x} to be shown")
+        return client
+
+    def tk(self, title, colour="#ff0000", geometry="300x200+100+100", min_size=None, max_size=None):
+        args = [sys.executable, str(CLIENTS / "tk_window.py"), title, colour, geometry]
+        if min_size:
+            args += ["--min", "%dx%d" % min_size]
+        if max_size:
+            args += ["--max", "%dx%d" % max_size]
+        return self._client(args)
+
+    def bare(self, *options):
+        return self._client([sys.executable, str(CLIENTS / "bare_window.py"), *options])
+
+    def program(self, args, title):
+        """An X program whose window is found by its exact title."""
+        process = self.spawn(args, stdout=subprocess.DEVNULL)
+        found = wait_for(lambda: self.search(title), f"{args[0]} titled {title!r}")
+        client = Client(process, found[0])
+        wait_for(lambda: self.is_shown(client.id), f"window {client.id:#x} to be shown")
+        return client
+
+    def close_client(self, client):
+        self.processes.remove(client.process)
+        stop(client.process)
+
+    # The X tools' view of the desktop.
+
+    def search(self, title):
+        out = self.run("xdotool", "search", "--name", "^" + re.escape(title) + "$", check=False)
+        return [int(line) for line in out.split()]
+
+    def is_shown(self, window):
+        if self.wm == "none":
+            return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
+        return window in self.client_list()
+
+    def client_list(self):
+        """_NET_CLIENT_LIST_STACKING, bottom to top."""
+        out = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+    # NOTE: wmctrl -l crashes (SIGSEGV) on this system as soon as a Tk window is mapped, so
+    # titles and pids are read per window with xdotool.
+    def window_name(self, window):
+        return self.run("xdotool", "getwindowname", str(window)).rstrip("\n")
+
+    def window_pid(self, window):
+        out = self.run("xdotool", "getwindowpid", str(window), check=False).strip()
+        return int(out) if out else 0
+
+    def top_level(self, window):
+        """The window's ancestor that is a child of the root: its frame, or itself."""
+        while True:
+            out = self.run("xwininfo", "-children", "-id", str(window))
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+            if "(the root window)" in out.split("Parent window id:")[1].splitlines()[0]:
+                return window
+            window = parent
+
+    def frame(self, window):
+        """(left, top, width, height) of the window's frame as xwininfo reports it (the test
+        windows have no border)."""
+        out = self.run("xwininfo", "-id", str(self.top_level(window)))
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def frame_extents(self, window):
+        out = self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False)
+        found = re.findall(r"\d+", out.split("=")[-1]) if "=" in out else []
+        return tuple(map(int, found)) if found else (0, 0, 0, 0)
+
+    def xwininfo(self, window):
+        return self.run("xwininfo", "-id", str(window), check=False)
+
+    def net_wm_state(self, window):
+        return self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+
+    def wm_state(self, window):
+        out = self.run("xprop", "-id", str(window), "WM_STATE", check=False)
+        match = re.search(r"window state: (\w+)", out)
+        return match.group(1) if match else None
+
+    def active_window(self):
+        out = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        match = re.search(r"0x[0-9a-f]+", out)
+        return int(match.group(0), 16) if match else None

@@ -1,0 +1,124 @@
+// Listing the desktop's windows, and the finder queries pipelined over one listing.
+#include "x11/finder.hpp"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+
+#include <xcb/xcb_icccm.h>
+
+#include "core/exceptions.hpp"
+#include "x11/property.hpp"
+#include "x11/queries.hpp"
+#include "x11/window.hpp"
+#include "x11/wm.hpp"
+
+namespace velvane::x11 {
+namespace {
+
+// Enough for the client list of any desktop (a quarter of a million windows).
+constexpr std::uint32_t kListWords = 1u << 18;
+
+std::shared_ptr<core::Window> window_of(const std::shared_ptr<Connection>& connection,
+                                        xcb_window_t window) {
+    return std::make_shared<WindowX11>(connection, window);
+}
+
+[[noreturn]] void throw_not_found() {
+    throw core::exceptions::WindowDoesNotFoundException("Window does not found");
+}
+
+}  // namespace
+
+FinderX11::FinderX11() : connection_(std::make_shared<Connection>()) {}
+
+std::unique_ptr<std::string> FinderX11::get_os() const {
+    utsname names{};
+    std::string system = uname(&names) == 0 ? names.sysname : "Unknown";
+    return std::make_unique<std::string>(system + "::X11");
+}
+
+// Top-most first, as Win32 enumerates: the window manager's stacking list reversed, else
+// its client list, else the root's children as a plain X server stacks them.
+std::vector<xcb_window_t> FinderX11::list_windows() const {
+    auto& connection = *connection_;
+    connection.check();
+    const auto& atoms = connection.atoms();
+    WmProbe probe(connection);
+    auto stacking = get_property(connection, connection.root(), atoms.net_client_list_stacking, kListWords);
+    auto clients = get_property(connection, connection.root(), atoms.net_client_list, kListWords);
+    const auto& wm = probe.read();
+    if (!wm.active) return top_level_windows();
+    auto stacked = items32(view_of(tolerate(connection, stacking.answer()).get()), XCB_ATOM_WINDOW);
+    if (!stacked.empty()) return {stacked.rbegin(), stacked.rend()};
+    return items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
+}
+
+// The root's children an unmanaged desktop shows: mapped, or iconified by a window
+// manager that has gone; override-redirect menus and tooltips and input-only windows are
+// no application windows.
+std::vector<xcb_window_t> FinderX11::top_level_windows() const {
+    auto& connection = *connection_;
+    auto tree = tolerate(connection, query_tree(connection, connection.root()).answer());
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    std::vector<xcb_window_t> stacked(children, children + xcb_query_tree_children_length(tree.get()));
+    std::vector<AttributesRequest> attributes;
+    std::vector<PropertyRequest> states;
+    for (auto child : stacked) {
+        attributes.push_back(get_attributes(connection, child));
+        states.push_back(get_property(connection, child, connection.atoms().wm_state, 2));
+    }
+    std::vector<xcb_window_t> shown;
+    for (std::size_t i = stacked.size(); i-- > 0;) {
+        auto attribute = tolerate(connection, attributes[i].answer());
+        auto state = tolerate(connection, states[i].answer());
+        if (!attribute || attribute->override_redirect ||
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        bool iconic = first32(view_of(state.get()), connection.atoms().wm_state) ==
+                      XCB_ICCCM_WM_STATE_ICONIC;
+        if (attribute->map_state == XCB_MAP_STATE_VIEWABLE || iconic) shown.push_back(stacked[i]);
+    }
+    return shown;
+}
+
+std::vector<std::shared_ptr<core::Window>> FinderX11::get_all_windows() const {
+    std::vector<std::shared_ptr<core::Window>> windows;
+    for (auto window : list_windows()) windows.push_back(window_of(connection_, window));
+    return windows;
+}
+
+std::vector<std::string> FinderX11::get_all_titles() const {
+    auto listed = list_windows();
+    std::vector<TitleQuery> queries;
+    queries.reserve(listed.size());
+    for (auto window : listed) queries.emplace_back(*connection_, window);
+    std::vector<std::string> titles;
+    titles.reserve(listed.size());
+    for (auto& query : queries) titles.push_back(query.read(*connection_));
+    return titles;
+}
+
+std::shared_ptr<core::Window> FinderX11::get_window_by_title(std::string title) const {
+    auto listed = list_windows();
+    std::vector<TitleQuery> queries;
+    queries.reserve(listed.size());
+    for (auto window : listed) queries.emplace_back(*connection_, window);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (queries[i].read(*connection_).find(title) != std::string::npos)
+            return window_of(connection_, listed[i]);
+    throw_not_found();
+}
+
+std::shared_ptr<core::Window> FinderX11::get_window_by_process_id(int process_id) const {
+    auto listed = list_windows();
+    std::vector<PidQuery> queries;
+    queries.reserve(listed.size());
+    for (auto window : listed) queries.emplace_back(*connection_, window);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (queries[i].read(*connection_) == process_id) return window_of(connection_, listed[i]);
+    throw_not_found();
+}
+
+}  // namespace velvane::x11

@@ -1,0 +1,148 @@
+// WindowX11 queries: each behind the validity gate, each one round trip unless it says otherwise.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <xcb/xcb_icccm.h>
+#include <limits>
+
+#include "core/geometry.hpp"
+#include "x11/capture.hpp"
+#include "x11/property.hpp"
+#include "x11/queries.hpp"
+#include "x11/window.hpp"
+#include "x11/wm.hpp"
+
+namespace velvane::x11 {
+namespace {
+
+constexpr std::int64_t kLargestSide = std::numeric_limits<int>::max();
+constexpr auto kShowTimeout = std::chrono::seconds(1);
+constexpr auto kShowPoll = std::chrono::milliseconds(2);
+
+// Iconifies the window again when a capture ends, also when it ends with an error.
+struct IconifyOnExit {
+    const Connection& connection;
+    xcb_window_t window;
+    ~IconifyOnExit() { ask_iconic(connection, window); }
+};
+
+std::int64_t limited(std::int64_t hint, std::int64_t decoration, std::int64_t otherwise) {
+    return hint > 0 ? std::min(hint + decoration, kLargestSide) : otherwise;
+}
+
+}  // namespace
+
+void pass_gate(const Connection& connection, AttributesRequest& gate) {
+    if (!expect(connection, gate.answer())) throw_gone();
+}
+
+std::unique_ptr<bool> WindowX11::is_valid() const {
+    connection_->check();
+    auto answer = get_attributes(*connection_, window_).answer();
+    if (answer.error) return std::make_unique<bool>(!is_gone(answer.error.get()));
+    if (!answer.reply) connection_->throw_lost();
+    return std::make_unique<bool>(true);
+}
+
+std::unique_ptr<std::string> WindowX11::get_title() const {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    TitleQuery title(*connection_, window_);
+    pass_gate(*connection_, gate);
+    return std::make_unique<std::string>(title.read(*connection_));
+}
+
+std::unique_ptr<int> WindowX11::get_process_id() const {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    PidQuery pid(*connection_, window_);
+    pass_gate(*connection_, gate);
+    return std::make_unique<int>(pid.read(*connection_));
+}
+
+Rect WindowX11::outer_rect() const {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe wm(*connection_);
+    OuterRectQuery outer(*connection_, window_);
+    pass_gate(*connection_, gate);
+    bool framed = wm.read().active;
+    return outer.read(*connection_, framed);
+}
+
+std::unique_ptr<core::Size> WindowX11::get_size() const {
+    Rect rect = outer_rect();
+    return std::make_unique<core::Size>(to_int(rect.right - rect.left), to_int(rect.bottom - rect.top));
+}
+
+std::unique_ptr<core::QuadPoints> WindowX11::get_points() {
+    Rect rect = outer_rect();
+    int left = to_int(rect.left), top = to_int(rect.top);
+    int right = to_int(rect.right), bottom = to_int(rect.bottom);
+    return std::make_unique<core::QuadPoints>(core::Point(left, top), core::Point(right, top),
+                                              core::Point(right, bottom), core::Point(left, bottom));
+}
+
+std::unique_ptr<core::Size> WindowX11::get_min_size() {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe wm(*connection_);
+    OuterRectQuery outer(*connection_, window_);
+    auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    pass_gate(*connection_, gate);
+    outer.read(*connection_, wm.read().active);
+    auto limits = size_limits(view_of(expect(*connection_, hints.answer()).get()));
+    auto decoration = outer.decoration();
+    return std::make_unique<core::Size>(
+        to_int(limited(limits.min_width, decoration.left + decoration.right, 1)),
+        to_int(limited(limits.min_height, decoration.top + decoration.bottom, 1)));
+}
+
+std::unique_ptr<core::Size> WindowX11::get_max_size() {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe wm(*connection_);
+    OuterRectQuery outer(*connection_, window_);
+    auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    pass_gate(*connection_, gate);
+    outer.read(*connection_, wm.read().active);
+    auto limits = size_limits(view_of(expect(*connection_, hints.answer()).get()));
+    auto decoration = outer.decoration();
+    return std::make_unique<core::Size>(
+        to_int(limited(limits.max_width, decoration.left + decoration.right, kLargestSide)),
+        to_int(limited(limits.max_height, decoration.top + decoration.bottom, kLargestSide)));
+}
+
+bool WindowX11::is_iconic() const {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    auto state = get_property(*connection_, window_, connection_->atoms().wm_state, 2);
+    pass_gate(*connection_, gate);
+    auto reply = expect(*connection_, state.answer());
+    return first32(view_of(reply.get()), connection_->atoms().wm_state) == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+// Waits, within a bound, for the window manager to show the window again.
+void WindowX11::show_for_capture() const {
+    VoidRequest(connection_->get(), xcb_map_window_checked(connection_->get(), window_));
+    connection_->flush();
+    auto deadline = std::chrono::steady_clock::now() + kShowTimeout;
+    for (;;) {
+        auto gate = get_attributes(*connection_, window_);
+        auto attributes = expect(*connection_, gate.answer());
+        if (!attributes) throw_gone();
+        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(kShowPoll);
+    }
+}
+
+pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
+    if (!is_iconic()) return capture_window(*connection_, window_, outer_rect());
+    IconifyOnExit again{*connection_, window_};
+    show_for_capture();
+    return capture_window(*connection_, window_, outer_rect());
+}
+
+}  // namespace velvane::x11

@@ -1,0 +1,55 @@
+// One top-level X window: the X11 implementation of velvane's Window.
+#pragma once
+
+#include <memory>
+
+#include <xcb/xcb.h>
+
+#include "core/window.hpp"
+#include "x11/connection.hpp"
+#include "x11/hints.hpp"
+#include "x11/requests.hpp"
+
+namespace velvane::x11 {
+
+class WindowX11 : public core::Window {
+public:
+    WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window);
+
+    std::unique_ptr<core::QuadPoints> get_points() override;
+    std::unique_ptr<std::string> get_title() const override;
+    std::unique_ptr<core::Size> get_size() const override;
+    std::unique_ptr<int> get_process_id() const override;
+    std::unique_ptr<bool> is_valid() const override;
+    pybind11::array_t<unsigned char, 16> get_screenshot() override;
+    std::unique_ptr<core::Size> get_max_size() override;
+    std::unique_ptr<core::Size> get_min_size() override;
+    void set_minimize(bool is_minimize) override;
+    void set_fullscreen(bool is_maximize) override;
+    void resize(core::Size size) override;
+    void move(core::Point point) override;
+    void close() override;
+    void to_foreground() override;
+    void to_background() override;
+
+    xcb_window_t id() const noexcept { return window_; }
+
+private:
+    // The frame-inclusive rectangle, gate included, in one round trip.
+    Rect outer_rect() const;
+    // Whether the window manager marked the window iconified (WM_STATE), gate included.
+    bool is_iconic() const;
+    void show_for_capture() const;
+
+    std::shared_ptr<Connection> connection_;
+    xcb_window_t window_;
+};
+
+// The validity gate: the request of is_valid, read first in a batch; throws
+// WindowDoesNotValidException when the window is gone.
+void pass_gate(const Connection& connection, AttributesRequest& gate);
+
+// Asks the window manager to iconify the window; sends and flushes, raises nothing.
+void ask_iconic(const Connection& connection, xcb_window_t window) noexcept;
+
+}  // namespace velvane::x11

@@ -1,0 +1,188 @@
+// WindowX11 construction and actions: requests to the window manager, or plain X11 without one.
+#include <algorithm>
+#include <utility>
+
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include "x11/property.hpp"
+#include "x11/queries.hpp"
+#include "x11/window.hpp"
+#include "x11/wm.hpp"
+
+namespace velvane::x11 {
+namespace {
+
+constexpr std::uint32_t kPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
+constexpr std::uint32_t kNorthWest = XCB_GRAVITY_NORTH_WEST;
+constexpr std::uint32_t kStackAbove = XCB_STACK_MODE_ABOVE;
+constexpr std::uint32_t kStackBelow = XCB_STACK_MODE_BELOW;
+constexpr std::uint32_t kProtocolWords = 64;
+
+// X coordinates are 16-bit; window sides run from 1 to 65535.
+std::uint32_t coordinate(int value) {
+    return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
+}
+
+std::uint32_t side(std::int64_t value) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 1, 65535));
+}
+
+void configure(const Connection& connection, xcb_window_t window, std::uint16_t mask,
+               const std::uint32_t* values) {
+    VoidRequest(connection.get(), xcb_configure_window_checked(connection.get(), window, mask, values));
+}
+
+void map(const Connection& connection, xcb_window_t window) {
+    VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
+}
+
+// The gate and the window manager's check, the opening of every action.
+const WmSupport& open_action(Connection& connection, xcb_window_t window) {
+    connection.check();
+    auto gate = get_attributes(connection, window);
+    WmProbe wm(connection);
+    pass_gate(connection, gate);
+    return wm.read();
+}
+
+}  // namespace
+
+WindowX11::WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window)
+    : connection_(std::move(connection)), window_(window) {}
+
+void ask_iconic(const Connection& connection, xcb_window_t window) noexcept {
+    if (xcb_connection_has_error(connection.get())) return;
+    send_to_root(connection, window, connection.atoms().wm_change_state, XCB_ICCCM_WM_STATE_ICONIC);
+    xcb_flush(connection.get());
+}
+
+void WindowX11::set_minimize(bool is_minimize) {
+    if (is_minimize) {
+        open_action(*connection_, window_);
+        ask_iconic(*connection_, window_);
+        connection_->check();
+        return;
+    }
+    set_fullscreen(false);
+}
+
+// Maximising and restoring both de-iconify first, as Win32's show commands do; restoring
+// also leaves the maximised state.
+void WindowX11::set_fullscreen(bool is_maximize) {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe probe(*connection_);
+    auto attributes = expect(*connection_, gate.answer());
+    if (!attributes) throw_gone();
+    const auto& wm = probe.read();
+    const auto& atoms = connection_->atoms();
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) map(*connection_, window_);
+    if (wm.supports(atoms.net_wm_state) && wm.supports(atoms.net_wm_state_maximized_vert) &&
+        wm.supports(atoms.net_wm_state_maximized_horz)) {
+        std::uint32_t action = is_maximize ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE;
+        send_to_root(*connection_, window_, atoms.net_wm_state, action,
+                     atoms.net_wm_state_maximized_vert, atoms.net_wm_state_maximized_horz, kPager);
+    }
+    connection_->flush();
+}
+
+void WindowX11::resize(core::Size size) {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe probe(*connection_);
+    OuterRectQuery outer(*connection_, window_);
+    pass_gate(*connection_, gate);
+    const auto& wm = probe.read();
+    outer.read(*connection_, wm.active);
+    auto decoration = outer.decoration();
+    std::uint32_t width = side(size.get_width() - decoration.left - decoration.right);
+    std::uint32_t height = side(size.get_height() - decoration.top - decoration.bottom);
+    const auto& atoms = connection_->atoms();
+    if (wm.supports(atoms.net_moveresize_window)) {
+        std::uint32_t flags = kNorthWest | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH |
+                              XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT | (kPager << 12);
+        send_to_root(*connection_, window_, atoms.net_moveresize_window, flags, 0, 0, width, height);
+    } else {
+        const std::uint32_t values[] = {width, height};
+        configure(*connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
+    connection_->flush();
+}
+
+// The frame's corner goes to the point: with NorthWest gravity that is what both the
+// window manager's request and a plain configure of an unframed window mean.
+void WindowX11::move(core::Point point) {
+    const auto& wm = open_action(*connection_, window_);
+    const auto& atoms = connection_->atoms();
+    std::uint32_t x = coordinate(point.get_x()), y = coordinate(point.get_y());
+    if (wm.supports(atoms.net_moveresize_window)) {
+        std::uint32_t flags = kNorthWest | XCB_EWMH_MOVERESIZE_WINDOW_X |
+                              XCB_EWMH_MOVERESIZE_WINDOW_Y | (kPager << 12);
+        send_to_root(*connection_, window_, atoms.net_moveresize_window, flags, x, y);
+    } else {
+        const std::uint32_t values[] = {x, y};
+        configure(*connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    }
+    connection_->flush();
+}
+
+// The application decides, as with WM_CLOSE; the window manager's close is the second
+// choice, and the client is never killed from here.
+void WindowX11::close() {
+    connection_->check();
+    const auto& atoms = connection_->atoms();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe probe(*connection_);
+    auto protocols = get_property(*connection_, window_, atoms.wm_protocols, kProtocolWords);
+    pass_gate(*connection_, gate);
+    const auto& wm = probe.read();
+    auto taken = items32(view_of(expect(*connection_, protocols.answer()).get()), XCB_ATOM_ATOM);
+    if (std::find(taken.begin(), taken.end(), atoms.wm_delete_window) != taken.end()) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window_;
+        event.type = atoms.wm_protocols;
+        event.data.data32[0] = atoms.wm_delete_window;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        VoidRequest(connection_->get(),
+                    xcb_send_event_checked(connection_->get(), 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event)));
+    } else if (wm.supports(atoms.net_close_window)) {
+        send_to_root(*connection_, window_, atoms.net_close_window, XCB_CURRENT_TIME, kPager);
+    }
+    connection_->flush();
+}
+
+void WindowX11::to_foreground() {
+    const auto& wm = open_action(*connection_, window_);
+    const auto& atoms = connection_->atoms();
+    if (wm.active) {
+        if (wm.supports(atoms.net_active_window))
+            send_to_root(*connection_, window_, atoms.net_active_window, kPager, XCB_CURRENT_TIME);
+        if (wm.supports(atoms.net_restack_window))
+            send_to_root(*connection_, window_, atoms.net_restack_window, kPager, XCB_NONE, kStackAbove);
+        else
+            configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackAbove);
+    } else {
+        map(*connection_, window_);
+        configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackAbove);
+        VoidRequest(connection_->get(),
+                    xcb_set_input_focus_checked(connection_->get(), XCB_INPUT_FOCUS_PARENT, window_,
+                                                XCB_CURRENT_TIME));
+    }
+    connection_->flush();
+}
+
+void WindowX11::to_background() {
+    const auto& wm = open_action(*connection_, window_);
+    const auto& atoms = connection_->atoms();
+    if (wm.supports(atoms.net_restack_window))
+        send_to_root(*connection_, window_, atoms.net_restack_window, kPager, XCB_NONE, kStackBelow);
+    else
+        configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackBelow);
+    connection_->flush();
+}
+
+}  // namespace velvane::x11
