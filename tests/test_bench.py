@@ -53,7 +53,7 @@ def test_wrong_answer_is_reported_not_timed():
 
     row = contenders.Row("titles", "wrong", lambda: "wrong", check)
     series = measure.Series("titles", "wrong")
-    measure.measure_round([row], [series], {"titles": [1000]}, quick=True)
+    measure.measure_round([row], [series], lambda operation: [1000], quick=True)
     assert (series.status, series.message) == ("mismatch", "the titles differ from the reference's")
     assert series.round_medians == []
 

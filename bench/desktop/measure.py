@@ -65,19 +65,23 @@ class Series:
         return statistics.median(ratios) if ratios else None
 
 
-def measure_round(rows, series, reference_times, quick):
-    """Times every available row once (one round) against this round's reference medians."""
+def measure_round(rows, series, time_reference, quick):
+    """Times every available row once (one round), each right after `time_reference(operation)`
+    has timed the reference's work; whole processes go against the bare interpreter start."""
+    bare_start = None
     for row, s in zip(rows, series):
         if s.status != "ok":
             continue
+        reference = None if row.operation == "process" else time_reference(row.operation)
         try:
             times = time_row(row, reps_for(row.kind, quick))
         except Mismatch as error:
             s.status, s.message = "mismatch", str(error)
             continue
         if row.info.get("is_reference"):
-            reference_times[row.operation] = times
-        reference = reference_times.get(row.operation)
+            bare_start = times
+        if row.operation == "process":
+            reference = bare_start
         s.add(times, statistics.median(reference) if reference else None)
 
 

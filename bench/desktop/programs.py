@@ -29,11 +29,10 @@ def build(directory):
 
 
 @dataclasses.dataclass
-class ReferenceRound:
-    """One run of the reference: its answers and its sorted timings in nanoseconds."""
+class Answers:
+    """The reference's answers."""
 
     listed: list = dataclasses.field(default_factory=list)  # (window id, title) top-most first
-    times: dict = dataclasses.field(default_factory=dict)
     found_title: int = 0
     found_pid: int = 0
     rect: tuple = ()
@@ -42,16 +41,14 @@ class ReferenceRound:
     images: dict = dataclasses.field(default_factory=dict)
 
 
-def parse(text):
-    result = ReferenceRound()
-    for line in text.splitlines():
+def parse(lines):
+    result = Answers()
+    for line in lines:
         kind, _, rest = line.partition(" ")
         fields = rest.split()
         if kind == "listed":
             title = bytes.fromhex(fields[1]).decode() if len(fields) > 1 else ""
             result.listed.append((int(fields[0]), title))
-        elif kind == "time":
-            result.times[fields[0]] = [int(t) for t in fields[1:]]
         elif kind in ("found_title", "found_pid"):
             setattr(result, kind, int(fields[0]))
         elif kind == "rect":
@@ -63,9 +60,43 @@ def parse(text):
     return result
 
 
-def run_reference(program, env, reps, title, pid, window, directory, image_windows):
-    command = [str(program), "run", str(reps), title, str(pid), str(window), str(directory),
-               *(str(w) for w in image_windows)]
-    done = subprocess.run(command, env=env, check=True, capture_output=True, text=True,
-                          timeout=300)
-    return parse(done.stdout)
+class Reference:
+    """The reference program, kept running so that it can be timed right beside each row."""
+
+    def __init__(self, program, env, title, pid, window, directory, image_windows):
+        command = [str(program), "serve", title, str(pid), str(window), str(directory),
+                   *(str(w) for w in image_windows)]
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def _ask(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the reference ended on {command!r}")
+        return line.rstrip("\n")
+
+    def answers(self):
+        lines = [self._ask("answers")]
+        while lines[-1] != "end":
+            lines.append(self.process.stdout.readline().rstrip("\n"))
+        return parse(lines)
+
+    def time(self, operation, reps):
+        """Sorted timings in ns of `reps` runs of one operation."""
+        kind, name, *times = self._ask(f"time {operation} {reps}").split()
+        if kind != "time" or name != operation:
+            raise RuntimeError(f"the reference cannot time {operation}")
+        return [int(t) for t in times]

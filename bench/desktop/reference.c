@@ -18,8 +18,6 @@
 static xcb_connection_t *c;
 static xcb_window_t root;
 static xcb_atom_t net_wm_name, net_client_list_stacking, net_frame_extents, net_supporting_wm_check;
-static xcb_shm_seg_t segment;
-static uint8_t *shared;
 
 static void fail(const char *what) {
     fprintf(stderr, "reference: %s\n", what);
@@ -237,14 +235,27 @@ __attribute__((target("ssse3"))) static void bgrx_to_rgb(const uint8_t *source, 
     }
 }
 
-static void attach_shared_memory(size_t bytes) {
+/* A System V segment that the server has attached too. */
+struct segment {
+    xcb_shm_seg_t id;
+    uint8_t *address;
+};
+
+static struct segment attach_segment(size_t bytes) {
     int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) fail("no shared memory");
-    shared = shmat(id, NULL, 0);
-    segment = xcb_generate_id(c);
-    xcb_generic_error_t *error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, (uint32_t)id, 0));
+    struct segment segment = {xcb_generate_id(c), shmat(id, NULL, 0)};
+    xcb_generic_error_t *error =
+        xcb_request_check(c, xcb_shm_attach_checked(c, segment.id, (uint32_t)id, 0));
     shmctl(id, IPC_RMID, NULL);
-    if (error || shared == (void *)-1) fail("the server cannot attach shared memory");
+    if (error || segment.address == (void *)-1) fail("the server cannot attach shared memory");
+    return segment;
+}
+
+static void detach_segment(struct segment segment) {
+    xcb_shm_detach(c, segment.id);
+    xcb_flush(c);
+    shmdt(segment.address);
 }
 
 static xcb_window_t parent_of(xcb_window_t window) {
@@ -258,7 +269,8 @@ static xcb_window_t parent_of(xcb_window_t window) {
 /* The window's outer rectangle as a fresh RGB buffer: its geometry and parent in one round
  * trip, then the frame's Composite pixmap read through MIT-SHM in a second, counting on
  * the frame having no border of its own and checking that in the same batch. */
-static uint8_t *capture(xcb_window_t window, struct rect *out, int32_t inset[2]) {
+static uint8_t *capture(xcb_window_t window, struct segment segment, struct rect *out,
+                        int32_t inset[2]) {
     xcb_query_tree_cookie_t tree_cookie = xcb_query_tree(c, window);
     xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(c, window);
     xcb_get_property_cookie_t extents_cookie = ask_property(window, net_frame_extents, 4);
@@ -290,7 +302,7 @@ static uint8_t *capture(xcb_window_t window, struct rect *out, int32_t inset[2])
     xcb_get_geometry_cookie_t frame_cookie = xcb_get_geometry(c, frame);
     xcb_shm_get_image_cookie_t image_cookie = xcb_shm_get_image(
         c, pixmap, (int16_t)rect.x, (int16_t)rect.y, (uint16_t)rect.width, (uint16_t)rect.height,
-        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
+        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0);
     xcb_free_pixmap(c, pixmap);
     xcb_get_geometry_reply_t *frame_geometry = xcb_get_geometry_reply(c, frame_cookie, NULL);
     xcb_shm_get_image_reply_t *image = xcb_shm_get_image_reply(c, image_cookie, NULL);
@@ -299,7 +311,7 @@ static uint8_t *capture(xcb_window_t window, struct rect *out, int32_t inset[2])
     free(frame_geometry);
     free(image);
     uint8_t *rgb = malloc((size_t)rect.width * (size_t)rect.height * 3);
-    bgrx_to_rgb(shared, rgb, (size_t)rect.width * (size_t)rect.height);
+    bgrx_to_rgb(segment.address, rgb, (size_t)rect.width * (size_t)rect.height);
     *out = rect;
     return rgb;
 }
@@ -363,6 +375,7 @@ static void run_find_pid(void *context) {
 
 struct one_window {
     xcb_window_t window;
+    struct segment segment;
     struct rect rect;
     int32_t inset[2];  /* where the window's inside starts in its capture */
     uint8_t *rgb;
@@ -376,7 +389,19 @@ static void run_geometry(void *context) {
 static void run_capture(void *context) {
     struct one_window *one = context;
     free(one->rgb);
-    one->rgb = capture(one->window, &one->rect, one->inset);
+    one->rgb = capture(one->window, one->segment, &one->rect, one->inset);
+}
+
+/* The capture with a segment made, attached and dropped around it, for comparison. */
+static void run_capture_fresh_segment(void *context) {
+    struct one_window *one = context;
+    if (!one->rgb) run_capture(one);
+    size_t bytes = (size_t)one->rect.width * (size_t)one->rect.height * 4;
+    struct segment kept = one->segment;
+    one->segment = attach_segment(bytes);
+    run_capture(one);
+    detach_segment(one->segment);
+    one->segment = kept;
 }
 
 static void print_hex(const char *bytes, uint32_t length) {
@@ -407,35 +432,94 @@ static void save_image(const char *directory, const struct one_window *one) {
            one->inset[0], one->inset[1]);
 }
 
-/* reference run REPS TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...: times every operation and
- * prints its answers, saving the captures into DIRECTORY. */
-static int run(int argc, char **argv) {
-    if (argc < 6) fail("usage: reference run REPS TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...");
-    int reps = atoi(argv[1]);
-    struct search search = {argv[2], (uint32_t)strtoul(argv[3], NULL, 0), XCB_NONE};
-    struct one_window one = {(xcb_window_t)strtoul(argv[4], NULL, 0), {0, 0, 0, 0}, {0, 0}, NULL};
+enum { MAX_IMAGES = 8 };
+
+struct session {
+    struct search search;
+    struct one_window geometry;
+    struct one_window images[MAX_IMAGES];
+    int image_count;
+    const char *directory;
+};
+
+static void print_answers(struct session *session) {
     report_titles();
-    time_operation("windows", reps, run_windows, NULL);
-    time_operation("titles", reps, run_titles, NULL);
-    time_operation("titles_serial", reps, run_titles_serially, NULL);
-    time_operation("find_title", reps, run_find_title, &search);
-    printf("found_title %u\n", search.found);
-    time_operation("find_pid", reps, run_find_pid, &search);
-    printf("found_pid %u\n", search.found);
-    time_operation("geometry", reps, run_geometry, &one);
-    printf("rect %d %d %d %d\n", one.rect.x, one.rect.y, one.rect.width, one.rect.height);
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-    attach_shared_memory((size_t)screen->width_in_pixels * screen->height_in_pixels * 4);
-    xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    for (int i = 6; i < argc; ++i) {
-        struct one_window image = {(xcb_window_t)strtoul(argv[i], NULL, 0), {0, 0, 0, 0}, {0, 0}, NULL};
-        char name[64];
-        snprintf(name, sizeof name, "capture_%u", image.window);
-        time_operation(name, reps, run_capture, &image);
-        save_image(argv[5], &image);
-        free(image.rgb);
+    printf("found_title %u\n", find_by_title(session->search.title));
+    printf("found_pid %u\n", find_by_pid(session->search.pid));
+    struct rect rect = outer_rect(session->geometry.window);
+    printf("rect %d %d %d %d\n", rect.x, rect.y, rect.width, rect.height);
+    for (int i = 0; i < session->image_count; ++i) {
+        run_capture(&session->images[i]);
+        save_image(session->directory, &session->images[i]);
     }
+    printf("end\n");
+}
+
+static struct one_window *image_named(struct session *session, const char *name,
+                                      const char *prefix) {
+    size_t length = strlen(prefix);
+    if (strncmp(name, prefix, length) != 0) return NULL;
+    xcb_window_t window = (xcb_window_t)strtoul(name + length, NULL, 0);
+    for (int i = 0; i < session->image_count; ++i)
+        if (session->images[i].window == window) return &session->images[i];
+    return NULL;
+}
+
+static void time_command(struct session *session, const char *name, int reps) {
+    struct one_window *image;
+    if (strcmp(name, "windows") == 0) {
+        time_operation(name, reps, run_windows, NULL);
+    } else if (strcmp(name, "titles") == 0) {
+        time_operation(name, reps, run_titles, NULL);
+    } else if (strcmp(name, "titles_serial") == 0) {
+        time_operation(name, reps, run_titles_serially, NULL);
+    } else if (strcmp(name, "find_title") == 0) {
+        time_operation(name, reps, run_find_title, &session->search);
+    } else if (strcmp(name, "find_pid") == 0) {
+        time_operation(name, reps, run_find_pid, &session->search);
+    } else if (strcmp(name, "geometry") == 0) {
+        time_operation(name, reps, run_geometry, &session->geometry);
+    } else if ((image = image_named(session, name, "capture_fresh_"))) {
+        time_operation(name, reps, run_capture_fresh_segment, image);
+    } else if ((image = image_named(session, name, "capture_"))) {
+        time_operation(name, reps, run_capture, image);
+    } else {
+        printf("unknown %s\n", name);
+    }
+}
+
+/* reference serve TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...: answers commands read from
+ * standard input, one a line: "answers" prints every answer and saves the captures into
+ * DIRECTORY; "time OPERATION REPS" prints that many timings of one operation. */
+static int serve(int argc, char **argv) {
+    if (argc < 5 || argc - 5 > MAX_IMAGES)
+        fail("usage: reference serve TITLE PID WINDOW DIRECTORY IMAGE_WINDOW...");
+    static struct session session;
+    session.search = (struct search){argv[1], (uint32_t)strtoul(argv[2], NULL, 0), XCB_NONE};
+    session.geometry.window = (xcb_window_t)strtoul(argv[3], NULL, 0);
+    session.directory = argv[4];
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    struct segment segment =
+        attach_segment((size_t)screen->width_in_pixels * screen->height_in_pixels * 4);
+    xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    for (int i = 5; i < argc; ++i) {
+        struct one_window *image = &session.images[session.image_count++];
+        image->window = (xcb_window_t)strtoul(argv[i], NULL, 0);
+        image->segment = segment;
+    }
+    char line[256], name[128];
+    int reps;
+    while (fgets(line, sizeof line, stdin)) {
+        if (strcmp(line, "answers\n") == 0)
+            print_answers(&session);
+        else if (sscanf(line, "time %127s %d", name, &reps) == 2 && reps > 0)
+            time_command(&session, name, reps);
+        else
+            printf("unknown command\n");
+        fflush(stdout);
+    }
+    for (int i = 0; i < session.image_count; ++i) free(session.images[i].rgb);
+    detach_segment(segment);
     return 0;
 }
 
@@ -513,10 +597,10 @@ static int wait_for_desktop(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
-    if (argc < 2) fail("usage: reference wait|run ...");
+    if (argc < 2) fail("usage: reference wait|serve ...");
     connect_display();
     int status = strcmp(argv[1], "wait") == 0 ? wait_for_desktop(argc - 1, argv + 1)
-                                              : run(argc - 1, argv + 1);
+                                              : serve(argc - 1, argv + 1);
     xcb_disconnect(c);
     return status;
 }

@@ -24,6 +24,7 @@ import session
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 REFERENCE = "reference: C over xcb, pipelined"
 SERIAL = "C over xcb, one request at a time"
+FRESH_SEGMENT = "C over xcb, a new MIT-SHM segment per capture"
 
 
 def parse_args(argv):
@@ -80,33 +81,39 @@ def expected_from(reference, windows, geometry_window):
                                windows.target_pid, geometry_window, reference.rect, images)
 
 
-def same_answers(reference, expected):
-    contenders.expect([t for _, t in reference.listed] == expected.titles,
+def same_answers(answers, expected):
+    contenders.expect([t for _, t in answers.listed] == expected.titles,
                       "the listing changed between rounds")
-    contenders.expect(reference.rect == expected.rect, "the geometry changed between rounds")
+    contenders.expect(answers.rect == expected.rect, "the geometry changed between rounds")
     for window, _, image in expected.images.values():
-        width, height, path, _, _ = reference.images[window]
+        width, height, path, _, _ = answers.images[window]
         again = np.fromfile(path, np.uint8).reshape(height, width, 3)
         contenders.expect(np.array_equal(again, image), "the reference's capture changed")
 
 
-def reference_times(reference, windows):
-    times = dict(reference.times)
+def reference_names(windows):
+    """The reference's name of each operation the rows are compared on."""
+    names = {op: op for op in ("windows", "titles", "find_title", "find_pid", "geometry")}
     for (w, h), (window, _) in windows.images.items():
-        times[f"capture {w}x{h}"] = times.pop(f"capture_{window}")
-    return times
+        names[f"capture {w}x{h}"] = f"capture_{window}"
+    return names
 
 
-def reference_series(times_by_round):
-    series = []
-    for operation in times_by_round[0]:
-        name = SERIAL if operation == "titles_serial" else REFERENCE
-        s = measure.Series("titles" if operation == "titles_serial" else operation, name)
-        for times in times_by_round:
-            reference = times["titles" if operation == "titles_serial" else operation]
-            s.add(times[operation], measure.statistics.median(reference))
-        series.append(s)
-    return series
+def time_reference_rows(reference, names, reps, series):
+    """The reference's own rows for one round, and the two variants shown beside it."""
+    variants = [(op, name, REFERENCE, None) for op, name in names.items()]
+    variants.append(("titles", "titles_serial", SERIAL, "titles"))
+    variants += [(op, name.replace("capture_", "capture_fresh_"), FRESH_SEGMENT, op)
+                 for op, name in names.items() if op.startswith("capture")]
+    medians = {}
+    for operation, name, label, compared_with in variants:
+        times = reference.time(name, reps)
+        if compared_with is None:
+            medians[operation] = measure.statistics.median(times)
+        key = (operation, label)
+        if key not in series:
+            series[key] = measure.Series(operation, label)
+        series[key].add(times, medians[compared_with or operation])
 
 
 ORDER = ["windows", "titles", "find_title", "find_pid", "geometry", "capture 1280x720",
@@ -115,41 +122,40 @@ ORDER = ["windows", "titles", "find_title", "find_pid", "geometry", "capture 128
 
 def run_desktop(args, built, count, title_bytes, workdir, with_memory):
     title_of = session.short_title if title_bytes == 27 else session.long_title
+    reps = measure.reps_for("fast", args.quick)
     with session.Desktop(built, workdir) as desktop:
         os.environ["DISPLAY"] = desktop.env["DISPLAY"]
         windows = desktop.open_windows(count, title_of)
         geometry_window = windows.images[(1280, 720)][0]
         image_ids = [window for window, _ in windows.images.values()]
-        reps = measure.reps_for("fast", args.quick)
-
-        def reference_round():
-            return programs.run_reference(built["reference"], desktop.env, reps,
-                                          windows.target_title, windows.target_pid,
-                                          geometry_window, workdir, image_ids)
-
-        first = reference_round()
-        expected = expected_from(first, windows, geometry_window)
-        rows = contenders.velvane_rows(args.module_dir, expected)
-        velvane_unavailable = rows[0].unavailable
-        rows += contenders.xlib_rows(desktop.env["DISPLAY"], expected)
-        rows += contenders.xcffib_rows(desktop.env["DISPLAY"], expected)
-        rows += contenders.tool_rows(desktop.env, expected)
-        rows += contenders.process_rows(desktop.env, args.module_dir, velvane_unavailable)
-        series = [measure.Series(r.operation, r.name, r.kind,
-                                 "unavailable" if r.unavailable else "ok", r.unavailable)
-                  for r in rows]
-        times_by_round = []
-        for number in range(args.rounds):
-            reference = first if number == 0 else reference_round()
-            same_answers(reference, expected)
-            times = reference_times(reference, windows)
-            times_by_round.append(dict(times))
-            measure.measure_round(rows, series, times, args.quick)
-        memory = memory_loops(args, rows, expected) if with_memory and not velvane_unavailable else {}
+        with programs.Reference(built["reference"], desktop.env, windows.target_title,
+                                windows.target_pid, geometry_window, workdir,
+                                image_ids) as reference:
+            first = reference.answers()
+            expected = expected_from(first, windows, geometry_window)
+            rows = contenders.velvane_rows(args.module_dir, expected)
+            velvane_unavailable = rows[0].unavailable
+            rows += contenders.xlib_rows(desktop.env["DISPLAY"], expected)
+            rows += contenders.xcffib_rows(desktop.env["DISPLAY"], expected)
+            rows += contenders.tool_rows(desktop.env, expected)
+            rows += contenders.process_rows(desktop.env, args.module_dir, velvane_unavailable)
+            series = [measure.Series(r.operation, r.name, r.kind,
+                                     "unavailable" if r.unavailable else "ok", r.unavailable)
+                      for r in rows]
+            names = reference_names(windows)
+            reference_series = {}
+            for number in range(args.rounds):
+                same_answers(first if number == 0 else reference.answers(), expected)
+                time_reference_rows(reference, names, reps, reference_series)
+                measure.measure_round(rows, series,
+                                      lambda op: reference.time(names[op], reps), args.quick)
+        memory = {}
+        if with_memory and not velvane_unavailable:
+            memory = memory_loops(args, rows, expected)
         for row in rows:
             row.info.get("close", lambda: None)()
         rows.clear()
-    series = reference_series(times_by_round) + series
+    series = list(reference_series.values()) + series
     series.sort(key=lambda s: ORDER.index(s.operation))
     return series, memory
 
