@@ -37,6 +37,15 @@ void map(const Connection& connection, xcb_window_t window) {
     VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
 }
 
+// NOTE: fluxbox lists _NET_RESTACK_WINDOW but ignores it without a sibling window, so the
+// ICCCM configure request follows it; restacking twice to the same end changes nothing.
+void restack(const Connection& connection, xcb_window_t window, const WmSupport& wm,
+             std::uint32_t mode) {
+    if (wm.supports(connection.atoms().net_restack_window))
+        send_to_root(connection, window, connection.atoms().net_restack_window, kPager, XCB_NONE, mode);
+    configure(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+}
+
 // The gate and the window manager's check, the opening of every action.
 const WmSupport& open_action(Connection& connection, xcb_window_t window) {
     connection.check();
@@ -161,10 +170,7 @@ void WindowX11::to_foreground() {
     if (wm.active) {
         if (wm.supports(atoms.net_active_window))
             send_to_root(*connection_, window_, atoms.net_active_window, kPager, XCB_CURRENT_TIME);
-        if (wm.supports(atoms.net_restack_window))
-            send_to_root(*connection_, window_, atoms.net_restack_window, kPager, XCB_NONE, kStackAbove);
-        else
-            configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackAbove);
+        restack(*connection_, window_, wm, kStackAbove);
     } else {
         map(*connection_, window_);
         configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackAbove);
@@ -177,11 +183,7 @@ void WindowX11::to_foreground() {
 
 void WindowX11::to_background() {
     const auto& wm = open_action(*connection_, window_);
-    const auto& atoms = connection_->atoms();
-    if (wm.supports(atoms.net_restack_window))
-        send_to_root(*connection_, window_, atoms.net_restack_window, kPager, XCB_NONE, kStackBelow);
-    else
-        configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackBelow);
+    restack(*connection_, window_, wm, kStackBelow);
     connection_->flush();
 }
 

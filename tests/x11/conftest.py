@@ -154,6 +154,11 @@ def clients(desktop):
 
 
 @pytest.fixture
+def finder_on_openbox(openbox):
+    return _finder_on(openbox)
+
+
+@pytest.fixture
 def managed_finder(managed):
     return _finder_on(managed)
 

@@ -167,6 +167,14 @@ class Desktop:
         out = self.run("xdotool", "getwindowpid", str(window), check=False).strip()
         return int(out) if out else 0
 
+    def stacked_top_down(self, *windows):
+        """The given windows, top-most first, by where X stacks their frames (xwininfo lists
+        the root's children top-most first)."""
+        frames = {self.top_level(window): window for window in windows}
+        out = self.run("xwininfo", "-root", "-children")
+        listed = [int(v, 16) for v in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+        return [frames[frame] for frame in listed if frame in frames]
+
     def top_level(self, window):
         """The window's ancestor that is a child of the root: its frame, or itself."""
         while True:
@@ -177,12 +185,13 @@ class Desktop:
             window = parent
 
     def frame(self, window):
-        """(left, top, width, height) of the window's frame as xwininfo reports it (the test
-        windows have no border)."""
+        """(left, top, width, height) of the window's frame, border included: xwininfo gives
+        the border's outer corner but the size inside the border."""
         out = self.run("xwininfo", "-id", str(self.top_level(window)))
         value = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
+        border = value("Border width")
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
-                value("Width"), value("Height"))
+                value("Width") + 2 * border, value("Height") + 2 * border)
 
     def frame_extents(self, window):
         out = self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False)

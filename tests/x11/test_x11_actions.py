@@ -1,0 +1,79 @@
+"""Window manager actions, with their effects read back through xprop and xwininfo."""
+
+from x11_desktop import wait_for
+
+
+def test_maximise_and_restore(managed, managed_finder, managed_clients, title):
+    tk = managed_clients.tk(title)
+    window = managed_finder.get_window_by_title(title)
+    window.set_fullscreen(True)
+    wait_for(lambda: "MAXIMIZED_VERT" in managed.net_wm_state(tk.id)
+             and "MAXIMIZED_HORZ" in managed.net_wm_state(tk.id), "the maximised state")
+    wait_for(lambda: window.get_size().width > 1000, "the maximised size")
+    window.set_fullscreen(False)
+    wait_for(lambda: "MAXIMIZED" not in managed.net_wm_state(tk.id), "the maximised state to go")
+
+
+def test_minimise_and_restore(managed, managed_finder, managed_clients, title):
+    tk = managed_clients.tk(title)
+    window = managed_finder.get_window_by_title(title)
+    window.set_minimize(True)
+    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the iconic state")
+    assert title in managed_finder.get_all_titles()
+    window.set_minimize(False)
+    wait_for(lambda: managed.wm_state(tk.id) == "Normal", "the normal state")
+    wait_for(lambda: "IsViewable" in managed.xwininfo(tk.id), "the window to be shown")
+
+
+def test_restore_also_de_iconifies_a_maximised_window(managed, managed_finder, managed_clients, title):
+    tk = managed_clients.tk(title)
+    window = managed_finder.get_window_by_title(title)
+    window.set_fullscreen(True)
+    wait_for(lambda: "MAXIMIZED_VERT" in managed.net_wm_state(tk.id), "the maximised state")
+    window.set_minimize(True)
+    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the iconic state")
+    window.set_minimize(False)
+    wait_for(lambda: managed.wm_state(tk.id) == "Normal"
+             and "MAXIMIZED" not in managed.net_wm_state(tk.id), "a restored window")
+
+
+def test_foreground_and_background(managed, managed_finder, managed_clients, title):
+    """Checked against where X stacks the frames: fluxbox restacks without updating
+    _NET_CLIENT_LIST_STACKING."""
+    lower = managed_clients.tk(title + "-lower")
+    upper = managed_clients.tk(title + "-upper")
+    window = managed_finder.get_window_by_title(title + "-lower")
+    window.to_background()
+    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
+             "the window lowered")
+    window.to_foreground()
+    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
+             "the window raised")
+    wait_for(lambda: managed.active_window() == lower.id, "the window activated")
+    window.to_background()
+    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
+             "the window lowered again")
+
+
+def test_close_asks_the_application(desktop, finder, clients, title):
+    tk = clients.tk(title)
+    finder.get_window_by_title(title).close()
+    wait_for(lambda: tk.process.poll() is not None, "the application to close")
+
+
+def test_an_application_may_decline_to_close(desktop, finder, clients, title):
+    bare = clients.bare("--wm-name", title.encode().hex(), "--delete", "ignore")
+    window = finder.get_window_by_title(title)
+    window.close()
+    assert bare.process.stdout.readline() == "delete\n"
+    assert window.is_valid() is True
+
+
+def test_without_the_protocol_the_window_manager_closes(openbox, finder_on_openbox, title):
+    bare = openbox.bare("--wm-name", title.encode().hex(), "--delete", "none")
+    try:
+        window = finder_on_openbox.get_window_by_title(title)
+        window.close()
+        wait_for(lambda: window.is_valid() is False, "the window manager to close the window")
+    finally:
+        openbox.close_client(bare)
