@@ -12,7 +12,7 @@ using velvane::core::exceptions::WindowDoesNotFoundException;
 using velvane::core::exceptions::WindowDoesNotValidException;
 using velvane::doubles::FakeFinder;
 using velvane::doubles::FakeWindow;
-using velvane::doubles::WindowSpec;
+using velvane::doubles::WindowSetup;
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Desktop {
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::shared_ptr<FakeFinder> finder;
 
-    explicit Desktop(std::vector<WindowSpec> specs, bool failing = false) {
-        for (auto& spec : specs) windows.push_back(std::make_shared<FakeWindow>(spec));
+    explicit Desktop(std::vector<WindowSetup> setups, bool failing = false) {
+        for (auto& setup : setups) windows.push_back(std::make_shared<FakeWindow>(setup));
         finder = std::make_shared<FakeFinder>(windows, failing);
     }
     int queries() const {
@@ -31,17 +31,17 @@ struct Desktop {
     }
 };
 
-WindowSpec titled(std::string title, int pid = 0) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.process_id = pid;
-    return spec;
+WindowSetup titled(std::string title, int pid = 0) {
+    WindowSetup setup;
+    setup.title = std::move(title);
+    setup.process_id = pid;
+    return setup;
 }
 
-WindowSpec gone(std::string title) {
-    auto spec = titled(std::move(title));
-    spec.gone = true;
-    return spec;
+WindowSetup gone(std::string title) {
+    auto setup = titled(std::move(title));
+    setup.gone = true;
+    return setup;
 }
 
 TEST(GetAllTitles, OneEntryPerWindowInOrderEmptyTitlesIncluded) {
@@ -71,8 +71,8 @@ TEST(GetWindowByTitle, MatchIsByteExactAndCaseSensitive) {
 }
 
 TEST(GetWindowByTitle, NothingMatchingThrowsNotFound) {
-    for (auto specs : {std::vector<WindowSpec>{}, std::vector<WindowSpec>{titled("a")}}) {
-        Desktop d(specs);
+    for (auto setups : {std::vector<WindowSetup>{}, std::vector<WindowSetup>{titled("a")}}) {
+        Desktop d(setups);
         try {
             d.finder->get_window_by_title("zzz");
             ADD_FAILURE();

@@ -18,7 +18,7 @@ using core::Point;
 using core::QuadPoints;
 using core::Size;
 
-struct WindowSpec {
+struct WindowSetup {
     std::string title;
     int process_id = 0;
     int left = 0, top = 0, width = 100, height = 50;
@@ -29,25 +29,25 @@ struct WindowSpec {
 
 class FakeWindow : public core::Window {
 public:
-    explicit FakeWindow(WindowSpec spec) : spec_(std::move(spec)) {}
+    explicit FakeWindow(WindowSetup setup) : setup_(std::move(setup)) {}
 
     mutable int queries = 0;
     std::vector<std::string> actions;
 
     std::unique_ptr<QuadPoints> get_points() override {
-        return answer<QuadPoints>(Point(spec_.left, spec_.top), Point(right(), spec_.top),
-                                  Point(right(), bottom()), Point(spec_.left, bottom()));
+        return answer<QuadPoints>(Point(setup_.left, setup_.top), Point(right(), setup_.top),
+                                  Point(right(), bottom()), Point(setup_.left, bottom()));
     }
-    std::unique_ptr<std::string> get_title() const override { return answer<std::string>(spec_.title); }
-    std::unique_ptr<Size> get_size() const override { return answer<Size>(spec_.width, spec_.height); }
-    std::unique_ptr<int> get_process_id() const override { return answer<int>(spec_.process_id); }
-    std::unique_ptr<bool> is_valid() const override { return std::make_unique<bool>(!spec_.gone); }
+    std::unique_ptr<std::string> get_title() const override { return answer<std::string>(setup_.title); }
+    std::unique_ptr<Size> get_size() const override { return answer<Size>(setup_.width, setup_.height); }
+    std::unique_ptr<int> get_process_id() const override { return answer<int>(setup_.process_id); }
+    std::unique_ptr<bool> is_valid() const override { return std::make_unique<bool>(!setup_.gone); }
     pybind11::array_t<unsigned char, 16> get_screenshot() override {
         gate();
-        if (!spec_.screenshot) throw std::logic_error("no screenshot set for this double");
-        return *spec_.screenshot;
+        if (!setup_.screenshot) throw std::logic_error("no screenshot set for this double");
+        return *setup_.screenshot;
     }
-    std::unique_ptr<Size> get_max_size() override { return answer<Size>(spec_.width * 2, spec_.height * 2); }
+    std::unique_ptr<Size> get_max_size() override { return answer<Size>(setup_.width * 2, setup_.height * 2); }
     std::unique_ptr<Size> get_min_size() override { return answer<Size>(1, 1); }
 
     void set_minimize(bool on) override { act(on ? "minimize" : "restore"); }
@@ -59,18 +59,18 @@ public:
     void to_background() override { act("background"); }
 
 private:
-    int right() const { return spec_.left + spec_.width; }
-    int bottom() const { return spec_.top + spec_.height; }
+    int right() const { return setup_.left + setup_.width; }
+    int bottom() const { return setup_.top + setup_.height; }
 
     void gate() const {
         ++queries;
-        if (spec_.gone) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+        if (setup_.gone) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
     }
 
     template <typename T, typename... Args>
     std::unique_ptr<T> answer(Args&&... args) const {
         gate();
-        if (spec_.empty) return nullptr;
+        if (setup_.empty) return nullptr;
         return std::make_unique<T>(std::forward<Args>(args)...);
     }
 
@@ -79,7 +79,7 @@ private:
         actions.push_back(std::move(what));
     }
 
-    WindowSpec spec_;
+    WindowSetup setup_;
 };
 
 class FakeFinder : public core::Finder {

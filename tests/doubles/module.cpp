@@ -10,7 +10,7 @@
 namespace py = pybind11;
 using velvane::doubles::FakeFinder;
 using velvane::doubles::FakeWindow;
-using velvane::doubles::WindowSpec;
+using velvane::doubles::WindowSetup;
 
 namespace {
 
@@ -31,9 +31,9 @@ PYBIND11_MODULE(velvane_doubles, m) {
         "window",
         [](std::string title, int process_id, int left, int top, int width, int height, bool gone,
            bool empty, std::optional<py::array_t<unsigned char>> screenshot) {
-            WindowSpec spec{std::move(title), process_id, left, top, width, height, gone, empty,
+            WindowSetup setup{std::move(title), process_id, left, top, width, height, gone, empty,
                             std::move(screenshot)};
-            return std::shared_ptr<velvane::core::Window>(std::make_shared<FakeWindow>(spec));
+            return std::shared_ptr<velvane::core::Window>(std::make_shared<FakeWindow>(setup));
         },
         py::arg("title") = "", py::arg("process_id") = 0, py::arg("left") = 0,
         py::arg("top") = 0, py::arg("width") = 100, py::arg("height") = 50,
