@@ -85,3 +85,15 @@ def test_the_plainly_named_module_loads_in_this_interpreter(tmp_path):
         cwd=tmp_path, capture_output=True, text=True, check=True,
     )
     assert result.stdout.strip() == str(tmp_path / "velvane.so")
+
+
+def test_sub_interpreters_refuse_the_module():
+    interpreters = pytest.importorskip("concurrent.interpreters")
+    interpreter = interpreters.create()
+    try:
+        interpreter.exec(f"import sys; sys.path[:0] = {sys.path[:3]!r}")
+        refusal = "does not support loading in subinterpreters"
+        with pytest.raises(interpreters.ExecutionFailed, match=refusal):
+            interpreter.exec("import velvane")
+    finally:
+        interpreter.close()
