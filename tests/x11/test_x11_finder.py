@@ -116,21 +116,26 @@ def test_listing_while_windows_come_and_go(desktop, finder, title):
         churn.stdout.close()
 
 
+# Each window lives while the next one appears, some 50 ms, so that window
+# managers get to list some of them.
 CHURN = """
-import sys
+import sys, time
 from Xlib import X, Xatom, display
 d = display.Display()
 root = d.screen().root
 print("ready", flush=True)
+previous = None
 i = 0
 while True:
     w = root.create_window(10, 10, 50, 50, 0, X.CopyFromParent)
     w.change_property(Xatom.WM_NAME, Xatom.STRING, 8, ("%s-%d" % (sys.argv[1], i)).encode())
     w.map()
+    if previous is not None:
+        previous.destroy()
     d.sync()
-    w.destroy()
-    d.sync()
+    previous = w
     i += 1
+    time.sleep(0.05)
 """
 
 

@@ -99,7 +99,8 @@ class Desktop:
         return process
 
     def run(self, *args, check=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, errors="replace",
+                                timeout=DEADLINE)
         if check and result.returncode != 0:
             raise AssertionError(f"{args} failed: {result.stderr}")
         return result.stdout

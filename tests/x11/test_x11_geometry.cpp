@@ -1,0 +1,135 @@
+// Geometry decoders: property views, frame extents, size limits and the outer rectangle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "x11/hints.hpp"
+#include "x11/property.hpp"
+
+namespace velvane::x11 {
+namespace {
+
+PropertyView cardinals(xcb_atom_t type, const std::vector<std::uint32_t>& items, std::uint8_t format = 32) {
+    return {type, format, reinterpret_cast<const std::uint8_t*>(items.data()), items.size() * 4};
+}
+
+struct ExtentsCase {
+    const char* name;
+    xcb_atom_t type;
+    std::uint8_t format;
+    std::vector<std::uint32_t> items;
+    FrameExtents expected;
+};
+
+void PrintTo(const ExtentsCase& c, std::ostream* os) { *os << c.name; }
+
+class Extents : public testing::TestWithParam<ExtentsCase> {};
+
+TEST_P(Extents, AreReadOnlyFromFourCardinals) {
+    const auto& c = GetParam();
+    auto got = frame_extents(cardinals(c.type, c.items, c.format));
+    EXPECT_EQ(got.left, c.expected.left);
+    EXPECT_EQ(got.right, c.expected.right);
+    EXPECT_EQ(got.top, c.expected.top);
+    EXPECT_EQ(got.bottom, c.expected.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, Extents,
+    testing::Values(ExtentsCase{"four", XCB_ATOM_CARDINAL, 32, {1, 2, 20, 4}, {1, 2, 20, 4}},
+                    ExtentsCase{"three", XCB_ATOM_CARDINAL, 32, {1, 2, 20}, {}},
+                    ExtentsCase{"wrong_type", XCB_ATOM_INTEGER, 32, {1, 2, 20, 4}, {}},
+                    ExtentsCase{"wrong_format", XCB_ATOM_CARDINAL, 8, {1, 2, 20, 4}, {}},
+                    ExtentsCase{"unbelievable", XCB_ATOM_CARDINAL, 32, {1, 2, 0xFFFFFFFF, 4}, {}}),
+    [](const testing::TestParamInfo<ExtentsCase>& info) { return std::string(info.param.name); });
+
+struct LimitsCase {
+    const char* name;
+    xcb_atom_t type;
+    std::vector<std::uint32_t> items;
+    SizeLimits expected;
+};
+
+void PrintTo(const LimitsCase& c, std::ostream* os) { *os << c.name; }
+
+class Limits : public testing::TestWithParam<LimitsCase> {};
+
+TEST_P(Limits, ComeFromTheFlaggedFields) {
+    const auto& c = GetParam();
+    auto got = size_limits(cardinals(c.type, c.items));
+    EXPECT_EQ(got.min_width, c.expected.min_width);
+    EXPECT_EQ(got.min_height, c.expected.min_height);
+    EXPECT_EQ(got.max_width, c.expected.max_width);
+    EXPECT_EQ(got.max_height, c.expected.max_height);
+}
+
+std::vector<std::uint32_t> hints(std::uint32_t flags, std::uint32_t min_w, std::uint32_t min_h,
+                                 std::uint32_t max_w, std::uint32_t max_h, std::size_t length = 18) {
+    std::vector<std::uint32_t> items{flags, 0, 0, 0, 0, min_w, min_h, max_w, max_h};
+    items.resize(length, 0);
+    return items;
+}
+
+constexpr std::uint32_t kMin = 1u << 4, kMax = 1u << 5;
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, Limits,
+    testing::Values(
+        LimitsCase{"both", XCB_ATOM_WM_SIZE_HINTS, hints(kMin | kMax, 150, 100, 600, 500), {150, 100, 600, 500}},
+        LimitsCase{"min_only", XCB_ATOM_WM_SIZE_HINTS, hints(kMin, 150, 100, 600, 500), {150, 100, 0, 0}},
+        LimitsCase{"unflagged", XCB_ATOM_WM_SIZE_HINTS, hints(0, 150, 100, 600, 500), {}},
+        LimitsCase{"old_fifteen_fields", XCB_ATOM_WM_SIZE_HINTS, hints(kMax, 0, 0, 640, 480, 15), {0, 0, 640, 480}},
+        LimitsCase{"too_short", XCB_ATOM_WM_SIZE_HINTS, hints(kMin, 150, 100, 0, 0, 8), {}},
+        LimitsCase{"negative_ignored", XCB_ATOM_WM_SIZE_HINTS, hints(kMin, 0xFFFFFFFF, 10, 0, 0), {0, 10, 0, 0}},
+        LimitsCase{"wrong_type", XCB_ATOM_CARDINAL, hints(kMin, 150, 100, 0, 0), {}}),
+    [](const testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });
+
+TEST(OuterRect, GrowsTheInsideByBorderAndFrame) {
+    Rect rect = outer_rect(101, 120, 300, 200, 1, {2, 3, 20, 4});
+    EXPECT_EQ(rect.left, 98);
+    EXPECT_EQ(rect.top, 99);
+    EXPECT_EQ(rect.right, 405);
+    EXPECT_EQ(rect.bottom, 325);
+}
+
+TEST(OuterRect, ClampsIntoInt) {
+    EXPECT_EQ(to_int(std::int64_t{1} << 40), 2147483647);
+    EXPECT_EQ(to_int(-(std::int64_t{1} << 40)), -2147483647 - 1);
+}
+
+// A reply as the server sends it: the header, then value_len items padded to 4 bytes.
+std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)> reply(std::uint8_t format, std::uint32_t items,
+                                                                 std::uint32_t carried_words) {
+    auto* raw = static_cast<xcb_get_property_reply_t*>(
+        std::calloc(1, sizeof(xcb_get_property_reply_t) + carried_words * 4));
+    raw->response_type = 1;
+    raw->format = format;
+    raw->type = XCB_ATOM_STRING;
+    raw->value_len = items;
+    raw->length = carried_words;
+    return {raw, std::free};
+}
+
+TEST(PropertyView, AcceptsALengthThatFits) {
+    auto r = reply(8, 5, 2);
+    auto view = view_of(r.get());
+    EXPECT_EQ(view.type, XCB_ATOM_STRING);
+    EXPECT_EQ(view.size, 5u);
+}
+
+TEST(PropertyView, RejectsALengthPastTheData) {
+    EXPECT_EQ(view_of(reply(32, 3, 2).get()).type, static_cast<xcb_atom_t>(XCB_NONE));
+}
+
+TEST(PropertyView, RejectsAnOddFormat) {
+    EXPECT_EQ(view_of(reply(7, 1, 1).get()).type, static_cast<xcb_atom_t>(XCB_NONE));
+}
+
+TEST(PropertyView, AbsentIsEmpty) {
+    EXPECT_EQ(view_of(nullptr).type, static_cast<xcb_atom_t>(XCB_NONE));
+}
+
+}  // namespace
+}  // namespace velvane::x11
