@@ -72,6 +72,9 @@ class Desktop:
         if wm != "none":
             self.manager = self.spawn([wm])
             wait_for(self.wm_ready, f"{wm} to manage the display")
+            # NOTE: fluxbox focuses the window under the pointer when stacking changes; the
+            # pointer waits in a corner no test window reaches.
+            self.run("xdotool", "mousemove", "1279", "1023")
 
     def _read_display(self, fd):
         data = b""
