@@ -1,6 +1,7 @@
 """Captures: shape, known colours, covered and minimised windows, and the plain-server path."""
 
 import numpy
+import pytest
 
 from velvane.geometry import Point
 from x11_desktop import wait_for
@@ -15,8 +16,10 @@ def centre_of_client(desktop, window, client_id):
     return (top + (size.height - top - bottom) // 2, left + (size.width - left - right) // 2)
 
 
-def test_shape_is_the_size_and_the_colour_is_the_window(desktop, finder, clients, title):
-    tk = clients.tk(title, colour="#ff0000")
+@pytest.mark.parametrize("geometry", ["300x200+100+100", "600x400+50+50"],
+                         ids=["get-image", "shared-memory"])
+def test_shape_is_the_size_and_the_colour_is_the_window(desktop, finder, clients, title, geometry):
+    tk = clients.tk(title, colour="#ff0000", geometry=geometry)
     window = finder.get_window_by_title(title)
     image = window.get_screenshot()
     size = window.get_size()
