@@ -17,7 +17,8 @@
 
 static xcb_connection_t *c;
 static xcb_window_t root;
-static xcb_atom_t net_wm_name, net_client_list_stacking, net_frame_extents, net_supporting_wm_check;
+static xcb_atom_t net_wm_name, net_client_list_stacking, net_frame_extents, net_supporting_wm_check,
+    net_active_window;
 
 static void fail(const char *what) {
     fprintf(stderr, "reference: %s\n", what);
@@ -47,6 +48,7 @@ static void connect_display(void) {
     net_client_list_stacking = intern("_NET_CLIENT_LIST_STACKING");
     net_frame_extents = intern("_NET_FRAME_EXTENTS");
     net_supporting_wm_check = intern("_NET_SUPPORTING_WM_CHECK");
+    net_active_window = intern("_NET_ACTIVE_WINDOW");
 }
 
 static xcb_get_property_cookie_t ask_property(xcb_window_t window, xcb_atom_t property,
@@ -531,6 +533,15 @@ static int has_frame_extents(xcb_window_t window) {
     return framed;
 }
 
+static int is_active(xcb_window_t window) {
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, ask_property(root, net_active_window, 1), NULL);
+    int active = reply && xcb_get_property_value_length(reply) == 4 &&
+                 *(xcb_window_t *)xcb_get_property_value(reply) == window;
+    free(reply);
+    return active;
+}
+
 /* Whether a window manager runs and manages at least `count` windows, each framed. */
 static int desktop_ready(uint32_t count) {
     xcb_get_property_reply_t *check =
@@ -581,13 +592,17 @@ static void probe_window_manager(uint64_t deadline) {
     }
 }
 
-/* reference wait COUNT TIMEOUT_MS: polls until the desktop is ready or the deadline passes;
- * with COUNT 0, until the window manager manages new windows. */
+/* reference wait COUNT TIMEOUT_MS [ACTIVE]: polls until the desktop is ready or the deadline
+ * passes; with COUNT 0, until the window manager manages new windows; with ACTIVE, until that
+ * window has the focus too.
+ * NOTE: openbox focuses a new window (and repaints two title bars) well after framing it
+ * when it has many windows to place. */
 static int wait_for_desktop(int argc, char **argv) {
     if (argc < 3) fail("usage: reference wait COUNT TIMEOUT_MS");
     uint32_t count = (uint32_t)strtoul(argv[1], NULL, 0);
     uint64_t deadline = now_ns() + strtoull(argv[2], NULL, 0) * 1000000u;
-    while (!desktop_ready(count)) {
+    xcb_window_t active = argc > 3 ? (xcb_window_t)strtoul(argv[3], NULL, 0) : XCB_NONE;
+    while (!desktop_ready(count) || (active != XCB_NONE && !is_active(active))) {
         if (now_ns() > deadline) fail("the desktop did not become ready in time");
         pause_briefly();
     }

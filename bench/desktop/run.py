@@ -12,6 +12,7 @@ import pathlib
 import shlex
 import sys
 import tempfile
+import time
 
 import numpy as np
 
@@ -91,6 +92,27 @@ def same_answers(answers, expected):
         contenders.expect(np.array_equal(again, image), "the reference's capture changed")
 
 
+def settled_answers(reference, timeout=20.0):
+    """The reference's answers once two in a row agree: openbox paints frames and moves the
+    focus (which recolours a title bar) a little after it has framed the last window."""
+    deadline = time.monotonic() + timeout
+    previous = reference.answers()
+    while True:
+        answers = reference.answers()
+        if answers.listed == previous.listed and all(
+                np.array_equal(np.fromfile(answers.images[w][2], np.uint8), image)
+                for w, image in captures_of(previous).items()):
+            return answers
+        if time.monotonic() > deadline:
+            raise RuntimeError("the desktop did not settle")
+        previous = answers
+
+
+def captures_of(answers):
+    return {window: np.fromfile(path, np.uint8)
+            for window, (_, _, path, _, _) in answers.images.items()}
+
+
 def reference_names(windows):
     """The reference's name of each operation the rows are compared on."""
     names = {op: op for op in ("windows", "titles", "find_title", "find_pid", "geometry")}
@@ -131,7 +153,7 @@ def run_desktop(args, built, count, title_bytes, workdir, with_memory):
         with programs.Reference(built["reference"], desktop.env, windows.target_title,
                                 windows.target_pid, geometry_window, workdir,
                                 image_ids) as reference:
-            first = reference.answers()
+            first = settled_answers(reference)
             expected = expected_from(first, windows, geometry_window)
             rows = contenders.velvane_rows(args.module_dir, expected)
             velvane_unavailable = rows[0].unavailable

@@ -89,9 +89,12 @@ class Desktop:
         self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL)
         self.wait_for(0)
 
-    def wait_for(self, count, timeout_ms=20000):
-        """Polls (with a deadline) until openbox manages and frames `count` windows."""
-        subprocess.run([str(self.programs["reference"]), "wait", str(count), str(timeout_ms)],
+    def wait_for(self, count, active=None, timeout_ms=30000):
+        """Polls (with a deadline) until openbox manages and frames `count` windows and, if
+        given, has focused `active`."""
+        extra = [str(active)] if active else []
+        subprocess.run([str(self.programs["reference"]), "wait", str(count), str(timeout_ms),
+                        *extra],
                        env=self.env, check=True, capture_output=True, timeout=timeout_ms / 1000 + 5)
 
     def _client(self, arguments):
@@ -114,8 +117,8 @@ class Desktop:
         images = {size: f"Image {size[0]}×{size[1]} — velvane bench" for size in IMAGE_SIZES}
         arguments = titles[1:] + [f"{w}x{h}:{t}" for (w, h), t in images.items()]
         opened, _ = self._client(arguments)
-        self.wait_for(count + len(images))
         image_ids = opened[len(titles) - 1:]
+        self.wait_for(count + len(images), active=image_ids[-1])
         return Windows(titles + list(images.values()), titles[0], target, pid,
                        {size: (wid, images[size]) for size, wid in zip(images, image_ids)})
 
