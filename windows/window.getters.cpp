@@ -8,7 +8,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 #include "core/exceptions.hpp"
 #include "core/image.hpp"
@@ -41,9 +40,24 @@ int side(LONG low, LONG high) {
 int positive_or(LONG value, int fallback) { return value > 0 ? static_cast<int>(value) : fallback; }
 
 struct FreeMemory {
-    void operator()(unsigned char* memory) const { std::free(memory); }
+    void operator()(void* memory) const { std::free(memory); }
 };
 using PixelBuffer = std::unique_ptr<unsigned char, FreeMemory>;
+using TextBuffer = std::unique_ptr<WCHAR, FreeMemory>;
+
+// NOTE: GetWindowTextLengthW asks the window itself, which may answer with any length up to
+// INT_MAX. The zeroed units are only touched where the text is written, and the count passed
+// on stays an int.
+TextBuffer zeroed_text(int length) {
+    TextBuffer text(static_cast<WCHAR*>(std::calloc(static_cast<std::size_t>(length) + 1,
+                                                   sizeof(WCHAR))));
+    if (!text) throw std::bad_alloc();
+    return text;
+}
+
+int text_capacity(int length) {
+    return length < std::numeric_limits<int>::max() ? length + 1 : length;
+}
 
 // Four zero bytes per pixel; the pages of a large image are not touched until written.
 PixelBuffer zeroed_pixels(std::size_t width, std::size_t height) {
@@ -172,12 +186,12 @@ std::unique_ptr<std::string> WindowWindows::get_title() const {
     require_window();
     const int length = GetWindowTextLengthW(hwnd());
     if (length <= 0) return std::make_unique<std::string>();
-    std::vector<WCHAR> text(static_cast<std::size_t>(length) + 1, 0);
-    GetWindowTextW(hwnd(), text.data(), static_cast<int>(text.size()));
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    const TextBuffer text = zeroed_text(length);
+    GetWindowTextW(hwnd(), text.get(), text_capacity(length));
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.get(), -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return std::make_unique<std::string>();
     auto title = std::make_unique<std::string>(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, title->data(), bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.get(), -1, title->data(), bytes, nullptr, nullptr);
     title->resize(static_cast<std::size_t>(bytes) - 1);
     return title;
 }

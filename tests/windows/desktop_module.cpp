@@ -1,5 +1,6 @@
 // velvane_desktop: a test-only module that populates and inspects the simulated Win32 desktop.
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -114,6 +115,13 @@ PYBIND11_MODULE(velvane_desktop, m) {
           py::arg("call"), py::arg("times") = 1);
     m.def("destroy_before", [](std::uintptr_t hwnd, const std::string& call) {
         sim::desktop().before(call, [hwnd] { sim::desktop().destroy(handle(hwnd)); });
+    });
+    // Memory running out at the moment the call is entered.
+    m.def("bad_alloc_before", [](const std::string& call) {
+        sim::desktop().before(call, [] { throw std::bad_alloc(); });
+    });
+    m.def("report_text_length", [](std::uintptr_t hwnd, std::optional<int> length) {
+        window(hwnd).setup.text_length = length;
     });
     m.def("retitle_before", [](std::uintptr_t hwnd, const std::string& call, std::u16string title) {
         sim::desktop().before(call, [hwnd, title] { sim::desktop().set_title(handle(hwnd), title); });

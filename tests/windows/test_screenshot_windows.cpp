@@ -22,14 +22,12 @@ namespace {
 using core::exceptions::InvalidSizeException;
 using core::exceptions::WindowDoesNotValidException;
 
-// The screenshot is a numpy array, so these tests run inside an interpreter.
+// The screenshot is a numpy array, so these tests run inside an interpreter. It stays until
+// the process ends: numpy cannot be unloaded, and finalizing would only turn what it keeps
+// for the life of the process into leaks that LeakSanitizer reports.
 class Interpreter : public ::testing::Environment {
 public:
-    void SetUp() override { interpreter_ = std::make_unique<py::scoped_interpreter>(); }
-    void TearDown() override { interpreter_.reset(); }
-
-private:
-    std::unique_ptr<py::scoped_interpreter> interpreter_;
+    void SetUp() override { py::initialize_interpreter(); }
 };
 
 const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new Interpreter);
@@ -77,7 +75,7 @@ TEST_F(DesktopTest, GdiObjectsAreGivenBackInTheFixedOrder) {
     wrap(hwnd)->get_screenshot();
     ASSERT_EQ(from(names(), "GetWindowDC"), gdi_sequence);
     const auto window_dc = calls_to("GetWindowDC");
-    const auto& memory_dc = calls_to("DeleteDC")[0].args[0];
+    const std::intptr_t memory_dc = calls_to("DeleteDC")[0].args[0];
     const auto selects = calls_to("SelectObject");
     const auto& bitmap = selects[0].args[1];
     EXPECT_EQ(calls_to("CreateCompatibleBitmap")[0].args,

@@ -270,6 +270,17 @@ TEST_F(DesktopTest, TitleThatGrewAfterItsLengthIsCutAndOneThatShrankHasNoTrailin
     EXPECT_EQ(*window->get_title(), "Bu");
 }
 
+// GetWindowTextLengthW asks the window, which may claim any length: the buffer for it is
+// reserved but never filled, and the count passed on stays a positive int.
+TEST_F(DesktopTest, TitleOfAWindowClaimingTheLargestLengthIsReadWhole) {
+    sim::WindowSetup setup;
+    setup.title = u"Mail";
+    setup.text_length = std::numeric_limits<int>::max();
+    HWND hwnd = open(setup);
+    EXPECT_EQ(*wrap(hwnd)->get_title(), "Mail");
+    EXPECT_EQ(calls_to("GetWindowTextW")[0].args[2], std::numeric_limits<int>::max());
+}
+
 TEST(Win32Names, InsertAfterHandlesAreZeroAndOne) {
     EXPECT_TRUE(insert_after_handles_are_zero_and_one());
 }

@@ -32,6 +32,9 @@ struct WindowSetup {
     std::uint32_t color = 0xFFFFFF;  // 0xRRGGBB behind the painted image
     bool accepts_close = true;
     bool hung = false;  // answers no sent or posted message
+    // What the window answers to WM_GETTEXTLENGTH when it is not its title's length: Win32
+    // asks the window itself, and its answer may be any number.
+    std::optional<int> text_length;
 };
 
 struct SimulatedWindow {

@@ -85,7 +85,8 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
 int GetWindowTextLengthW(HWND hWnd) {
     if (!sim::enter("GetWindowTextLengthW", hWnd)) return 0;
     auto* window = live(hWnd);
-    return window ? static_cast<int>(window->setup.title.size()) : 0;
+    if (!window) return 0;
+    return window->setup.text_length.value_or(static_cast<int>(window->setup.title.size()));
 }
 
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
