@@ -1,0 +1,82 @@
+"""Private X desktops for the reliability tests, built from the X11 suite's harness, and a
+client of the test's own that makes windows with any properties it likes."""
+
+import os
+import pathlib
+import shutil
+import sys
+
+import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+import velvane  # noqa: E402
+from x11_reliability import XClient, finder_on  # noqa: E402
+from x11_desktop import Desktop  # noqa: E402
+
+TOOLS = ["Xvfb", "openbox", "wmctrl", "xprop", "xwininfo"]
+
+
+def _skip_reason():
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        return "missing X tools: " + ", ".join(missing)
+    saved = os.environ.pop("DISPLAY", None)
+    try:
+        velvane.get_finder()
+    except RuntimeError as error:
+        if "without a window backend" in str(error):
+            return "this velvane was built without the X11 backend"
+    finally:
+        if saved is not None:
+            os.environ["DISPLAY"] = saved
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        return "python3-xlib is missing"
+    return None
+
+
+def pytest_collection_modifyitems(config, items):
+    reason = _skip_reason()
+    if not reason:
+        return
+    here = pathlib.Path(__file__).resolve().parent
+    for item in items:
+        if here in pathlib.Path(item.fspath).resolve().parents:
+            item.add_marker(pytest.mark.skip(reason=reason))
+
+
+@pytest.fixture(scope="session")
+def openbox(tmp_path_factory):
+    """One openbox desktop shared by the tests that leave its window manager alone."""
+    desktop = Desktop("openbox", tmp_path_factory.mktemp("openbox"))
+    yield desktop
+    desktop.close()
+
+
+@pytest.fixture
+def own_openbox(tmp_path):
+    """An openbox desktop for one test, which may stop and start its window manager."""
+    desktop = Desktop("openbox", tmp_path)
+    yield desktop
+    desktop.close()
+
+
+@pytest.fixture
+def bare_desktop(tmp_path):
+    """A desktop without a window manager, whose root properties the test may forge."""
+    desktop = Desktop("none", tmp_path)
+    yield desktop
+    desktop.close()
+
+
+@pytest.fixture
+def client(openbox):
+    with XClient(openbox.display) as made:
+        yield made
+
+
+@pytest.fixture
+def finder(openbox):
+    return finder_on(openbox)

@@ -1,0 +1,72 @@
+"""Kills the X server under a live finder and live windows, then calls everything.
+
+Run as a program (the parent test survives whatever happens here): it prints one line per
+call as "name: outcome" and exits 0 when every call raised RuntimeError.
+"""
+
+import os
+import sys
+import tempfile
+
+from x11_reliability import XClient  # noqa: I001 - puts the X11 harness on the path first
+
+import velvane
+from velvane.geometry import Point, Size
+from x11_desktop import Desktop, wait_for
+
+
+def calls(finder, window):
+    return {
+        "get_all_windows": finder.get_all_windows,
+        "get_all_titles": finder.get_all_titles,
+        "get_window_by_title": lambda: finder.get_window_by_title("doomed"),
+        "get_window_by_process_id": lambda: finder.get_window_by_process_id(os.getpid()),
+        "is_valid": window.is_valid,
+        "get_title": window.get_title,
+        "get_process_id": window.get_process_id,
+        "get_size": window.get_size,
+        "get_points": window.get_points,
+        "get_min_size": window.get_min_size,
+        "get_max_size": window.get_max_size,
+        "get_screenshot": window.get_screenshot,
+        "set_minimize": lambda: window.set_minimize(True),
+        "set_fullscreen": lambda: window.set_fullscreen(True),
+        "resize": lambda: window.resize(Size(50, 50)),
+        "move": lambda: window.move(Point(1, 1)),
+        "close": window.close,
+        "to_foreground": window.to_foreground,
+        "to_background": window.to_background,
+        "get_finder": velvane.get_finder,
+    }
+
+
+def main(wm):
+    with tempfile.TemporaryDirectory() as home:
+        desktop = Desktop(wm, home)
+        try:
+            os.environ["DISPLAY"] = desktop.display
+            finder = velvane.get_finder()
+            client = XClient(desktop.display)
+            client.window("doomed", geometry=(0, 0, 640, 480))
+            window = wait_for(lambda: finder.get_window_by_title("doomed"), "the window")
+            window.get_screenshot()
+            desktop.server.kill()
+            desktop.server.wait()
+            failures = 0
+            for name, call in calls(finder, window).items():
+                try:
+                    call()
+                    outcome = "returned"
+                except RuntimeError as error:
+                    outcome = "RuntimeError " + str(error)
+                except Exception as error:  # noqa: BLE001 - reported, then failed on
+                    outcome = f"{type(error).__name__} {error}"
+                failures += not outcome.startswith("RuntimeError")
+                print(f"{name}: {outcome}", flush=True)
+        finally:
+            desktop.close()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

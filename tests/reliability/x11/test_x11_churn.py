@@ -1,0 +1,73 @@
+"""Windows created and destroyed in a tight loop while threads list them and query them:
+every call answers or raises WindowDoesNotValidException, and the stable windows stay right."""
+
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+from together import run_together
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from velvane.geometry import Point
+from x11_desktop import stop, wait_for
+
+QUERIES = [
+    lambda w: w.get_title(), lambda w: w.get_size(), lambda w: w.get_points(),
+    lambda w: w.get_process_id(), lambda w: w.get_min_size(), lambda w: w.get_max_size(),
+    lambda w: w.get_screenshot(), lambda w: w.is_valid(), lambda w: w.move(Point(5, 5)),
+    lambda w: w.to_background(),
+]
+
+
+@pytest.fixture
+def churn(openbox):
+    program = pathlib.Path(__file__).resolve().parent / "churn_client.py"
+    process = openbox.spawn([sys.executable, str(program)],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    assert process.stdout.readline() == "ready\n"
+    yield process
+    process.stdin.close()
+    openbox.processes.remove(process)
+    stop(process)
+
+
+def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, churn):
+    client.window("steady", geometry=(400, 400, 200, 150))
+    steady = wait_for(lambda: finder.get_window_by_title("steady"), "the steady window")
+    seen = {"vanished": 0, "answered": 0}
+
+    def listing():
+        try:
+            titles = finder.get_all_titles()
+        except WindowDoesNotValidException:
+            seen["vanished"] += 1
+            return
+        assert "steady" in titles
+        seen["answered"] += 1
+
+    def querying():
+        for window in finder.get_all_windows():
+            for query in QUERIES:
+                try:
+                    query(window)
+                except WindowDoesNotValidException:
+                    seen["vanished"] += 1
+
+    def searching():
+        assert finder.get_window_by_title("steady").get_title() == "steady"
+        try:
+            finder.get_window_by_title("churn-")
+        except (WindowDoesNotValidException, WindowDoesNotFoundException):
+            seen["vanished"] += 1
+
+    def steady_window():
+        assert steady.get_title() == "steady"
+        assert steady.is_valid() is True
+        assert steady.get_screenshot().shape[:2] == (steady.get_size().height,
+                                                    steady.get_size().width)
+
+    rounds = run_together([listing, querying, searching, steady_window], 3.0)
+    assert min(rounds) > 0
+    assert seen["answered"] > 0
+    assert churn.poll() is None, "the churning client stopped early"

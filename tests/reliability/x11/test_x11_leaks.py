@@ -1,0 +1,69 @@
+"""Every X11 operation repeated thousands of times, failed ones included, leaves resident memory
+flat: each xcb reply and error freed, each image released."""
+
+import os
+
+import pytest
+
+from leakcheck import growth
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from velvane.geometry import Point
+from x11_desktop import wait_for
+from x11_reliability import XClient, finder_on
+
+pytestmark = pytest.mark.skipif(
+    bool(os.environ.get("VELVANE_SANITIZED")), reason="the sanitizers' own bookkeeping grows"
+)
+
+MEGABYTE = 1 << 20
+
+
+def raises(error, call):
+    def operation():
+        with pytest.raises(error):
+            call()
+    return operation
+
+
+@pytest.fixture(scope="module")
+def operations(openbox):
+    finder = finder_on(openbox)
+    client = XClient(openbox.display)
+    for n in range(10):
+        client.window(f"leak-{n} ✓", geometry=(20 * n, 20 * n, 100, 80))
+    large = client.window("leak-large", geometry=(0, 0, 1280, 720))
+    window = wait_for(lambda: finder.get_window_by_title("leak-9"), "the windows")
+    large_window = wait_for(lambda: finder.get_window_by_title("leak-large"), "the large window")
+    gone_window = client.window("leak-gone")
+    gone = wait_for(lambda: finder.get_window_by_title("leak-gone"), "the doomed window")
+    client.destroy(gone_window)
+    yield {
+        "listing": (finder.get_all_windows, 3000),
+        "titles": (finder.get_all_titles, 3000),
+        "find-by-title": (lambda: finder.get_window_by_title("leak-0"), 3000),
+        "find-by-pid": (lambda: finder.get_window_by_process_id(os.getpid()), 3000),
+        "geometry": (lambda: (window.get_size(), window.get_points(), window.get_min_size(),
+                              window.get_max_size(), window.get_process_id(), window.is_valid()),
+                     2000),
+        "title": (window.get_title, 3000),
+        "actions": (lambda: (window.move(Point(180, 180)), window.to_background()), 2000),
+        "screenshot": (window.get_screenshot, 2000),
+        "not-found": (raises(WindowDoesNotFoundException,
+                             lambda: finder.get_window_by_title("absent!")), 3000),
+        "invalid-window": (raises(WindowDoesNotValidException, gone.get_screenshot), 3000),
+        "large-screenshot": (large_window.get_screenshot, 1000),
+    }
+    client.destroy(large)
+    client.close()
+
+
+NAMES = ["listing", "titles", "find-by-title", "find-by-pid", "geometry", "title", "actions",
+         "screenshot", "not-found", "invalid-window", "large-screenshot"]
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_repeated_operation_leaves_memory_flat(operations, name):
+    operation, repeats = operations[name]
+    # A 1280x720 image is 2.7 MB: one may be alive at the measurement, none more.
+    bound = 1280 * 720 * 3 + MEGABYTE if name == "large-screenshot" else MEGABYTE
+    assert growth(operation, repeats=repeats, warmup=50) < bound

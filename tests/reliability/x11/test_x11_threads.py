@@ -1,0 +1,59 @@
+"""Several Python threads sharing one finder and its windows on a managed X desktop: no crash,
+no deadlock, and every answer the same as when asked alone."""
+
+import numpy as np
+import pytest
+
+from together import run_together
+from x11_desktop import wait_for
+
+COLOURS = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00]
+
+
+@pytest.fixture
+def shared(client, finder):
+    titles = [f"shared-{n}" for n in range(len(COLOURS))]
+    for n, (title, colour) in enumerate(zip(titles, COLOURS)):
+        client.window(title, geometry=(50 + 150 * n, 50 + 40 * n, 120 + n, 90), colour=colour)
+    windows = {t: wait_for(lambda t=t: finder.get_window_by_title(t), t) for t in titles}
+    alone = {t: (w.get_size(), w.get_points().left_top.x, w.get_process_id(), w.get_max_size())
+             for t, w in windows.items()}
+    yield windows, alone
+    for window in list(client.windows):
+        client.destroy(window)
+    client.windows.clear()
+
+
+def test_threads_share_one_finder_and_its_windows(finder, shared):
+    windows, alone = shared
+    titles = list(windows)
+
+    def listing():
+        listed = finder.get_all_titles()
+        assert sorted(t for t in listed if t.startswith("shared-")) == titles
+        assert len(finder.get_all_windows()) == len(listed)
+
+    def searching():
+        for title, window in windows.items():
+            found = finder.get_window_by_title(title)
+            assert found.get_title() == title
+            assert finder.get_window_by_process_id(window.get_process_id()) is not None
+
+    def reading():
+        for title, window in windows.items():
+            size, left, pid, maximum = alone[title]
+            assert (window.get_size(), window.get_points().left_top.x, window.get_process_id(),
+                    window.get_max_size()) == (size, left, pid, maximum)
+            assert window.get_title() == title
+
+    def capturing():
+        for n, window in enumerate(windows.values()):
+            image = window.get_screenshot()
+            size = window.get_size()
+            assert image.shape == (size.height, size.width, 3)
+            red, green, blue = (COLOURS[n] >> 16) & 255, (COLOURS[n] >> 8) & 255, COLOURS[n] & 255
+            assert np.array_equal(image[size.height // 2, size.width // 2], [red, green, blue])
+
+    wait_for(lambda: capturing() is None, "the windows drawn")
+    rounds = run_together([listing, searching, reading, reading, capturing], 3.0)
+    assert min(rounds) > 0

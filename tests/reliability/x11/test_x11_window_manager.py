@@ -1,0 +1,57 @@
+"""The window manager absent, killed and restarted under a live finder and its windows."""
+
+import signal
+
+import pytest
+
+from x11_reliability import finder_on
+from velvane.geometry import Point, Size
+from x11_desktop import wait_for
+from x11_reliability import XClient
+
+
+def exercise(window, title):
+    """Every operation once; none may raise while the window exists."""
+    assert window.get_title() == title
+    assert window.is_valid() is True
+    size = window.get_size()
+    assert window.get_screenshot().shape == (size.height, size.width, 3)
+    window.get_points(), window.get_min_size(), window.get_max_size(), window.get_process_id()
+    window.move(Point(20, 30))
+    window.resize(Size(220, 160))
+    window.to_foreground()
+    window.to_background()
+    window.set_fullscreen(False)
+
+
+@pytest.mark.parametrize("how", [signal.SIGTERM, signal.SIGKILL], ids=["terminated", "killed"])
+def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, how):
+    desktop = own_openbox
+    finder = finder_on(desktop)
+    with XClient(desktop.display) as client:
+        client.window("survivor")
+        window = wait_for(lambda: finder.get_window_by_title("survivor"), "the managed window")
+        exercise(window, "survivor")
+
+        desktop.manager.send_signal(how)
+        desktop.manager.wait(timeout=10)
+        # Its frame goes with it; the plain-X11 listing finds the client on the root.
+        wait_for(lambda: "survivor" in finder.get_all_titles(), "the window listed without a manager")
+        exercise(finder.get_window_by_title("survivor"), "survivor")
+        exercise(window, "survivor")
+
+        desktop.processes.remove(desktop.manager)
+        desktop.manager = desktop.spawn(["openbox"])
+        wait_for(desktop.wm_ready, "openbox back")
+        wait_for(lambda: "survivor" in finder.get_all_titles(), "the window managed again")
+        exercise(window, "survivor")
+
+
+def test_no_window_manager_from_the_start(bare_desktop):
+    finder = finder_on(bare_desktop)
+    with XClient(bare_desktop.display) as client:
+        client.window("unmanaged")
+        window = wait_for(lambda: finder.get_window_by_title("unmanaged"), "the window")
+        exercise(window, "unmanaged")
+        window.set_minimize(True)
+        window.close()
