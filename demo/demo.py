@@ -9,7 +9,6 @@ import os
 import pathlib
 import subprocess
 import sys
-import tempfile
 import time
 
 import velvane
@@ -18,7 +17,8 @@ from velvane.geometry import Point, Size
 from display import private_display
 
 CLIENT = pathlib.Path(__file__).with_name("colour_window.py")
-COLOURS = {"red": (255, 0, 0), "green": (0, 160, 0), "blue": (0, 0, 255)}
+COLOURS = ["red", "green", "blue"]
+RED = (255, 0, 0)
 
 
 def wait_for(what, check, timeout=5.0):
@@ -29,17 +29,21 @@ def wait_for(what, check, timeout=5.0):
             result = check()
         except velvane.exceptions.WindowDoesNotFoundException:
             result = None
-        if result:
+        if result is not None and result is not False:
             return result
         time.sleep(0.02)
     raise TimeoutError(f"gave up waiting for {what}")
 
 
 def describe(window):
-    corners = window.get_points()
-    left_top, right_bottom = corners.left_top, corners.right_bottom
-    return (f"pid {window.get_process_id():>7}  {left_top.x:>5},{left_top.y:<5} "
-            f"{window.get_size().width:>5}x{window.get_size().height:<5} {window.get_title()!r}")
+    corner, size = window.get_points().left_top, window.get_size()
+    return (f"pid {window.get_process_id():>7}  {corner.x:>5},{corner.y:<5} "
+            f"{size.width:>5}x{size.height:<5} {window.get_title()!r}")
+
+
+def all_open(finder):
+    titles = [t for t in finder.get_all_titles() if t.startswith("velvane demo:")]
+    return len(titles) == len(COLOURS)
 
 
 def main():
@@ -49,14 +53,16 @@ def main():
     clients = [subprocess.Popen([sys.executable, CLIENT, f"velvane demo: {name}", name])
                for name in COLOURS]
     try:
-        red = wait_for("the demo windows", lambda: len([t for t in finder.get_all_titles()
-                                                        if t.startswith("velvane demo:")]) == 3
-                       and finder.get_window_by_title("velvane demo: red"))
+        wait_for("the demo windows", lambda: all_open(finder))
+        red = finder.get_window_by_title("velvane demo: red")
         print("\nEvery window on the desktop, top-most first:")
         for window in finder.get_all_windows():
             print("  " + describe(window))
 
         print("\nDriving 'velvane demo: red':")
+        red.set_minimize(True)
+        red.set_minimize(False)
+        print("  minimised and restored; still valid:", red.is_valid())
         red.move(Point(40, 60))
         wait_for("the move", lambda: red.get_points().left_top == Point(40, 60))
         print("  moved     ", red.get_points().left_top)
@@ -67,32 +73,40 @@ def main():
         wait_for("the maximise", lambda: red.get_size().width > 420)
         print("  maximised ", red.get_size())
         red.set_fullscreen(False)
-        wait_for("the restore", lambda: red.get_size() == Size(420, 300))
+        wait_for("the restore", lambda: red.get_size() == Size(420, 300)
+                 and red.get_points().left_top == Point(40, 60))
         print("  restored  ", red.get_size())
-        red.set_minimize(True)
-        red.set_minimize(False)
-        print("  minimised and restored; still valid:", red.is_valid())
 
         green = finder.get_window_by_title("velvane demo: green")
-        green.move(red.get_points().left_top + Point(30, 30))
+        cover = Point(100, 120)
+        green.move(cover)
         green.to_foreground()
-        image = red.get_screenshot()
+        wait_for("the cover", lambda: green.get_points().left_top == cover)
+        # The application repaints asynchronously after a window is shown again.
+        image = wait_for("the red pixels", lambda: centre_colour(red.get_screenshot()))
         print(f"\nCaptured the red window under the green one: {image.shape} {image.dtype}, "
-              f"centre pixel {tuple(int(c) for c in image[image.shape[0] // 2, image.shape[1] // 2])}")
-        path = save_png(image)
-        print(f"Wrote the capture to {path}")
+              f"centre pixel {pixel(image)}")
+        print(f"Wrote the capture to {save_png(image)}")
     finally:
         for client in clients:
             client.terminate()
             client.wait()
 
 
+def pixel(image):
+    return tuple(int(c) for c in image[image.shape[0] // 2, image.shape[1] // 2])
+
+
+def centre_colour(image):
+    return image if pixel(image) == RED else None
+
+
 def save_png(image):
     from PIL import Image
 
-    path = pathlib.Path(tempfile.gettempdir()) / "velvane-demo-capture.png"
+    path = pathlib.Path("velvane-demo-capture.png")
     Image.fromarray(image).save(path)
-    return path
+    return f"{path} in the current folder"
 
 
 if __name__ == "__main__":
