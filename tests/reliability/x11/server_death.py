@@ -8,11 +8,11 @@ import os
 import sys
 import tempfile
 
-from x11_reliability import XClient  # noqa: I001 - puts the X11 harness on the path first
+from x11_reliability import found, XClient  # noqa: I001 - puts the X11 harness on the path first
 
 import velvane
 from velvane.geometry import Point, Size
-from x11_desktop import Desktop, wait_for
+from x11_desktop import Desktop
 
 
 def calls(finder, window):
@@ -48,7 +48,7 @@ def main(wm):
             finder = velvane.get_finder()
             client = XClient(desktop.display)
             client.window("doomed", geometry=(0, 0, 640, 480))
-            window = wait_for(lambda: finder.get_window_by_title("doomed"), "the window")
+            window = found(finder, "doomed")
             window.get_screenshot()
             desktop.server.kill()
             desktop.server.wait()

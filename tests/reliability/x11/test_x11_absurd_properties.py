@@ -5,18 +5,13 @@ import os
 
 import pytest
 
-from x11_reliability import finder_on
+from x11_reliability import found, finder_on, listed
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Size
-from x11_desktop import wait_for
 from x11_reliability import XClient
 
 LARGEST = 2**31 - 1
 MEGABYTE = 1 << 20
-
-
-def listed(finder, title):
-    return wait_for(lambda: title in finder.get_all_titles(), f"{title!r} listed")
 
 
 @pytest.mark.parametrize(
@@ -60,11 +55,10 @@ SIZE_HINTS = [
 ]
 
 
-@pytest.mark.parametrize(("kind", "type_name", "format", "items", "minimum", "maximum"),
+@pytest.mark.parametrize(("type_name", "format", "items", "minimum", "maximum"),
                          [case[1:] for case in SIZE_HINTS], ids=[case[0] for case in SIZE_HINTS])
-def test_absurd_size_hints_give_the_defaults_or_the_clamped_value(bare_desktop, kind, type_name,
-                                                                   format, items, minimum,
-                                                                   maximum):
+def test_absurd_size_hints_give_the_defaults_or_the_clamped_value(bare_desktop, type_name, format,
+                                                                   items, minimum, maximum):
     # No window manager: it would refuse to map a window with a minimum beyond the screen.
     finder = finder_on(bare_desktop)
     with XClient(bare_desktop.display) as client:
@@ -74,9 +68,9 @@ def test_absurd_size_hints_give_the_defaults_or_the_clamped_value(bare_desktop, 
         client.set(window, "WM_NORMAL_HINTS", type_name, format, masked)
         window.map()
         client.display.sync()
-        found = wait_for(lambda: finder.get_window_by_title("hinted"), "the hinted window")
-        assert found.get_min_size() == Size(*minimum)
-        assert found.get_max_size() == Size(*maximum)
+        hinted = found(finder, "hinted")
+        assert hinted.get_min_size() == Size(*minimum)
+        assert hinted.get_max_size() == Size(*maximum)
 
 
 def test_forged_process_id_is_not_believed_and_absurd_ones_do_no_harm(client, finder):

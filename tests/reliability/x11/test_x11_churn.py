@@ -10,7 +10,8 @@ import pytest
 from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_desktop import stop, wait_for
+from x11_reliability import found
+from x11_desktop import stop
 
 QUERIES = [
     lambda w: w.get_title(), lambda w: w.get_size(), lambda w: w.get_points(),
@@ -34,7 +35,7 @@ def churn(openbox):
 
 def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, churn):
     client.window("steady", geometry=(400, 400, 200, 150))
-    steady = wait_for(lambda: finder.get_window_by_title("steady"), "the steady window")
+    steady = found(finder, "steady")
     seen = {"vanished": 0, "answered": 0}
 
     def listing():
@@ -55,8 +56,9 @@ def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, 
                     seen["vanished"] += 1
 
     def searching():
-        assert finder.get_window_by_title("steady").get_title() == "steady"
+        # A window listed above the match that vanished before its title was read raises.
         try:
+            assert finder.get_window_by_title("steady").get_title() == "steady"
             finder.get_window_by_title("churn-")
         except (WindowDoesNotValidException, WindowDoesNotFoundException):
             seen["vanished"] += 1

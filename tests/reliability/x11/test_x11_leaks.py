@@ -8,8 +8,7 @@ import pytest
 from leakcheck import growth
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_desktop import wait_for
-from x11_reliability import XClient, finder_on
+from x11_reliability import found, XClient, finder_on
 
 pytestmark = pytest.mark.skipif(
     bool(os.environ.get("VELVANE_SANITIZED")), reason="the sanitizers' own bookkeeping grows"
@@ -32,10 +31,10 @@ def operations(openbox):
     for n in range(10):
         client.window(f"leak-{n} ✓", geometry=(20 * n, 20 * n, 100, 80))
     large = client.window("leak-large", geometry=(0, 0, 1280, 720))
-    window = wait_for(lambda: finder.get_window_by_title("leak-9"), "the windows")
-    large_window = wait_for(lambda: finder.get_window_by_title("leak-large"), "the large window")
+    window = found(finder, "leak-9")
+    large_window = found(finder, "leak-large")
     gone_window = client.window("leak-gone")
-    gone = wait_for(lambda: finder.get_window_by_title("leak-gone"), "the doomed window")
+    gone = found(finder, "leak-gone")
     client.destroy(gone_window)
     yield {
         "listing": (finder.get_all_windows, 3000),

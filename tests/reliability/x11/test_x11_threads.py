@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 
 from together import run_together
+from x11_reliability import found
 from x11_desktop import wait_for
 
 COLOURS = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00]
@@ -15,7 +16,7 @@ def shared(client, finder):
     titles = [f"shared-{n}" for n in range(len(COLOURS))]
     for n, (title, colour) in enumerate(zip(titles, COLOURS)):
         client.window(title, geometry=(50 + 150 * n, 50 + 40 * n, 120 + n, 90), colour=colour)
-    windows = {t: wait_for(lambda t=t: finder.get_window_by_title(t), t) for t in titles}
+    windows = {t: found(finder, t) for t in titles}
     alone = {t: (w.get_size(), w.get_points().left_top.x, w.get_process_id(), w.get_max_size())
              for t, w in windows.items()}
     yield windows, alone
@@ -54,6 +55,13 @@ def test_threads_share_one_finder_and_its_windows(finder, shared):
             red, green, blue = (COLOURS[n] >> 16) & 255, (COLOURS[n] >> 8) & 255, COLOURS[n] & 255
             assert np.array_equal(image[size.height // 2, size.width // 2], [red, green, blue])
 
-    wait_for(lambda: capturing() is None, "the windows drawn")
+    def drawn():
+        try:
+            capturing()
+        except AssertionError:
+            return False
+        return True
+
+    wait_for(drawn, "the windows drawn")
     rounds = run_together([listing, searching, reading, reading, capturing], 3.0)
     assert min(rounds) > 0

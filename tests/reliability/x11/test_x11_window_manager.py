@@ -4,7 +4,7 @@ import signal
 
 import pytest
 
-from x11_reliability import finder_on
+from x11_reliability import found, finder_on, listed
 from velvane.geometry import Point, Size
 from x11_desktop import wait_for
 from x11_reliability import XClient
@@ -30,20 +30,20 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
     finder = finder_on(desktop)
     with XClient(desktop.display) as client:
         client.window("survivor")
-        window = wait_for(lambda: finder.get_window_by_title("survivor"), "the managed window")
+        window = found(finder, "survivor")
         exercise(window, "survivor")
 
         desktop.manager.send_signal(how)
         desktop.manager.wait(timeout=10)
         # Its frame goes with it; the plain-X11 listing finds the client on the root.
-        wait_for(lambda: "survivor" in finder.get_all_titles(), "the window listed without a manager")
+        listed(finder, "survivor")
         exercise(finder.get_window_by_title("survivor"), "survivor")
         exercise(window, "survivor")
 
         desktop.processes.remove(desktop.manager)
         desktop.manager = desktop.spawn(["openbox"])
         wait_for(desktop.wm_ready, "openbox back")
-        wait_for(lambda: "survivor" in finder.get_all_titles(), "the window managed again")
+        listed(finder, "survivor")
         exercise(window, "survivor")
 
 
@@ -51,7 +51,7 @@ def test_no_window_manager_from_the_start(bare_desktop):
     finder = finder_on(bare_desktop)
     with XClient(bare_desktop.display) as client:
         client.window("unmanaged")
-        window = wait_for(lambda: finder.get_window_by_title("unmanaged"), "the window")
+        window = found(finder, "unmanaged")
         exercise(window, "unmanaged")
         window.set_minimize(True)
         window.close()

@@ -10,6 +10,8 @@ if str(X11_TESTS) not in sys.path:
     sys.path.insert(0, str(X11_TESTS))
 
 import velvane  # noqa: E402
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException  # noqa: E402
+from x11_desktop import wait_for  # noqa: E402
 from Xlib import X, display  # noqa: E402
 
 # Properties go out in pieces that fit a core request, appended one after another.
@@ -20,6 +22,30 @@ def finder_on(desktop):
     os.environ["DISPLAY"] = desktop.display
     os.environ.pop("XAUTHORITY", None)
     return velvane.get_finder()
+
+
+def found(finder, title):
+    """The first window whose title contains `title`, once the desktop shows one."""
+
+    def attempt():
+        try:
+            return finder.get_window_by_title(title)
+        except WindowDoesNotFoundException:
+            return None
+
+    return wait_for(attempt, f"a window titled {title!r}")
+
+
+def listed(finder, title):
+    """Waits until `title` is among the titles; a window that vanishes meanwhile is no error."""
+
+    def attempt():
+        try:
+            return title in finder.get_all_titles()
+        except WindowDoesNotValidException:
+            return False
+
+    return wait_for(attempt, f"{title!r} listed")
 
 
 class XClient:
