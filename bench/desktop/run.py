@@ -70,7 +70,8 @@ def expected_from(reference, windows, geometry_window):
     contenders.expect(sorted(titles) == sorted(windows.titles), "the reference lists other titles")
     contenders.expect(ids[-1] == windows.target_window,
                       "the searched window is not the last one listed")
-    contenders.expect(reference.found_title == windows.target_window, "reference: wrong title match")
+    contenders.expect(reference.found_title == windows.target_window,
+                      "reference: wrong title match")
     contenders.expect(reference.found_pid == windows.target_window, "reference: wrong pid match")
     images = {}
     for size, (window, title) in windows.images.items():
@@ -186,8 +187,8 @@ def memory_loops(args, rows, expected):
     by_name = {(r.operation, r.name): r for r in rows}
     capture = by_name[("capture 1280x720", "velvane get_screenshot")].run
     listing = by_name[("titles", "velvane get_all_titles")].run
-    image_bytes = expected.images[(1280, 720)][2].nbytes
-    limit = image_bytes + 2**20
+    # One image as the server holds it (four bytes a pixel), and 1 MiB.
+    limit = 1280 * 720 * 4 + 2**20
     start, after_captures = measure.memory_growth(capture, args.memory_captures)
     _, after_listings = measure.memory_growth(listing, args.memory_listings)
     return {"get_screenshot 1280×720": (args.memory_captures, start, after_captures, limit),
