@@ -1,0 +1,47 @@
+"""The wheel that `python -m build` makes installs into a fresh venv and works there."""
+
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+SMOKE = """
+import velvane
+finder = velvane.get_finder()
+window = finder.get_window_by_title("wheel smoke")
+image = window.get_screenshot()
+size = window.get_size()
+assert image.shape == (size.height, size.width, 3), (image.shape, size)
+print(velvane.__file__)
+print(tuple(int(c) for c in image[size.height // 2, size.width // 2]))
+"""
+
+
+@pytest.mark.skipif(not os.environ.get("VELVANE_IN_DEVENV"),
+                    reason="builds only inside the development root")
+def test_wheel_installs_into_a_fresh_venv_and_captures(openbox, tmp_path):
+    subprocess.run([sys.executable, "-m", "build", "--wheel", "--no-isolation",
+                    "--outdir", tmp_path / "dist", ROOT],
+                   check=True, capture_output=True, cwd=tmp_path)
+    wheel, = (tmp_path / "dist").glob("velvane-*-cp314-*.whl")
+    venv = tmp_path / "venv"
+    # numpy comes from the system: this machine reaches no package index.
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", venv], check=True)
+    python = venv / "bin" / "python"
+    subprocess.run([python, "-m", "pip", "install", "--no-index", "--quiet", wheel], check=True)
+
+    window = openbox.tk("wheel smoke", colour="#00ff00")
+    try:
+        env = dict(os.environ, DISPLAY=openbox.display)
+        env.pop("PYTHONPATH", None)
+        result = subprocess.run([python, "-c", SMOKE], env=env, cwd=tmp_path,
+                                capture_output=True, text=True, check=True)
+    finally:
+        openbox.close_client(window)
+    location, centre = result.stdout.splitlines()
+    assert location.startswith(str(venv))
+    assert centre == "(0, 255, 0)"
