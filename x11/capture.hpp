@@ -1,4 +1,4 @@
-// Capturing a window's outer rectangle as an RGB array.
+// Capturing a window's outer rectangle as an RGB array, in two batches of requests.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -9,10 +9,24 @@
 
 namespace velvane::x11 {
 
-// The image of `rect` (root coordinates) from the window's top-level frame: its own
-// pixmap under Composite, so covering windows do not show, else the screen. Parts outside
-// what can be read are black.
-pybind11::array_t<unsigned char> capture_window(Connection& connection, xcb_window_t window,
-                                                const Rect& rect);
+// What the first batch learns of the window to capture.
+struct CaptureTarget {
+    xcb_window_t window = XCB_NONE;
+    Rect rect;        // the outer rectangle, root coordinates
+    bool iconic = false;
+    xcb_window_t parent = XCB_NONE;  // known only under Composite
+    Rect border_box;     // the window with its border, root coordinates
+    Rect parent_origin;  // the parent's inside corner, root coordinates
+};
+
+// The gate, WM_STATE, the outer rectangle and the window's parent in one round trip;
+// throws WindowDoesNotValidException when the window has gone.
+CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window);
+
+// The image of the target's rectangle from its top-level frame: its own pixmap under
+// Composite, so covering windows do not show, else the screen. Parts outside what can be
+// read are black. One more round trip when the frame is the window's parent or the window
+// itself.
+pybind11::array_t<unsigned char> capture_window(Connection& connection, const CaptureTarget& target);
 
 }  // namespace velvane::x11

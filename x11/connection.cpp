@@ -5,10 +5,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include <xcb/composite.h>
-#include <xcb/res.h>
-#include <xcb/shm.h>
-
 #include "core/exceptions.hpp"
 
 namespace velvane::x11 {
@@ -40,83 +36,84 @@ const xcb_screen_t* screen_of(const xcb_setup_t* setup, int number) {
 
 }  // namespace
 
-Connection::Connection() {
-    int screen_number = 0;
-    connection_ = xcb_connect(nullptr, &screen_number);
-    if (int code = xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
+Connection::Connection()
+    : connection_(xcb_connect(nullptr, &screen_number_)), shared_memory_(connection_.get()) {
+    if (int code = xcb_connection_has_error(connection_.get()))
         throw std::runtime_error("velvane cannot open the X display " + display_name() + ": " +
                                  reason_of(code));
-    }
-    screen_ = screen_of(xcb_get_setup(connection_), screen_number);
-    try {
-        if (!screen_) throw std::runtime_error("velvane cannot open the X display " + display_name() +
-                                               ": " + reason_of(XCB_CONN_CLOSED_INVALID_SCREEN));
-        query_extensions();
-    } catch (...) {
-        xcb_disconnect(connection_);
-        throw;
-    }
+    screen_ = screen_of(xcb_get_setup(connection_.get()), screen_number_);
+    if (!screen_)
+        throw std::runtime_error("velvane cannot open the X display " + display_name() + ": " +
+                                 reason_of(XCB_CONN_CLOSED_INVALID_SCREEN));
+    ask_extensions();
 }
 
-Connection::~Connection() { xcb_disconnect(connection_); }
+Connection::~Connection() = default;
 
-void Connection::query_extensions() {
-    xcb_prefetch_extension_data(connection_, &xcb_composite_id);
-    xcb_prefetch_extension_data(connection_, &xcb_shm_id);
-    xcb_prefetch_extension_data(connection_, &xcb_res_id);
-    atoms_ = intern_atoms(connection_);
-    auto present = [this](xcb_extension_t* id) {
-        const auto* data = xcb_get_extension_data(connection_, id);
+// One round trip: the extensions' presence travels with the atoms; their versions are
+// asked then and read when first needed.
+void Connection::ask_extensions() {
+    auto* c = connection_.get();
+    xcb_prefetch_extension_data(c, &xcb_composite_id);
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    xcb_prefetch_extension_data(c, &xcb_res_id);
+    atoms_ = intern_atoms(c);
+    auto present = [c](xcb_extension_t* id) {
+        const auto* data = xcb_get_extension_data(c, id);
         return data && data->present;
     };
-    bool composite = present(&xcb_composite_id), shm = present(&xcb_shm_id),
-         resource = present(&xcb_res_id);
     check();
-    // Versions are negotiated before any other request of an extension, in one batch.
-    std::optional<Request<xcb_composite_query_version_reply_t, xcb_composite_query_version_cookie_t>>
-        composite_version;
-    std::optional<Request<xcb_shm_query_version_reply_t, xcb_shm_query_version_cookie_t>> shm_version;
-    std::optional<Request<xcb_res_query_version_reply_t, xcb_res_query_version_cookie_t>>
-        resource_version;
-    if (composite)
-        composite_version.emplace(connection_, xcb_composite_query_version(connection_, 0, 4),
-                                  xcb_composite_query_version_reply);
-    if (shm) shm_version.emplace(connection_, xcb_shm_query_version(connection_), xcb_shm_query_version_reply);
-    if (resource)
-        resource_version.emplace(connection_, xcb_res_query_version(connection_, 1, 2),
-                                 xcb_res_query_version_reply);
-    if (composite_version) {
-        auto reply = tolerate(*this, composite_version->answer());
-        extensions_.composite = reply && (reply->major_version > 0 || reply->minor_version >= 2);
+    // Versions are negotiated before any other request of an extension.
+    if (present(&xcb_composite_id))
+        composite_version_.emplace(c, xcb_composite_query_version(c, 0, 4),
+                                   xcb_composite_query_version_reply);
+    if (present(&xcb_shm_id)) shm_version_.emplace(c, xcb_shm_query_version(c), xcb_shm_query_version_reply);
+    if (present(&xcb_res_id))
+        resource_version_.emplace(c, xcb_res_query_version(c, 1, 2), xcb_res_query_version_reply);
+}
+
+const Extensions& Connection::extensions() const {
+    if (!extensions_) read_extensions();
+    return *extensions_;
+}
+
+void Connection::read_extensions() const {
+    Extensions found;
+    if (composite_version_) {
+        auto reply = tolerate(*this, composite_version_->answer());
+        found.composite = reply && (reply->major_version > 0 || reply->minor_version >= 2);
     }
-    if (shm_version) extensions_.shm = tolerate(*this, shm_version->answer()) != nullptr;
-    if (resource_version) {
-        auto reply = tolerate(*this, resource_version->answer());
-        extensions_.resource =
+    if (shm_version_) found.shm = tolerate(*this, shm_version_->answer()) != nullptr;
+    if (resource_version_) {
+        auto reply = tolerate(*this, resource_version_->answer());
+        found.resource =
             reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
     }
+    composite_version_.reset();
+    shm_version_.reset();
+    resource_version_.reset();
+    extensions_ = found;
 }
 
 void Connection::check() const {
-    if (xcb_connection_has_error(connection_)) throw_lost();
+    if (xcb_connection_has_error(connection_.get())) throw_lost();
 }
 
 void Connection::throw_lost() const {
     throw std::runtime_error("velvane lost its connection to the X server: " +
-                             reason_of(xcb_connection_has_error(connection_)));
+                             reason_of(xcb_connection_has_error(connection_.get())));
 }
 
 void Connection::flush() const {
-    if (xcb_flush(connection_) <= 0) throw_lost();
+    if (xcb_flush(connection_.get()) <= 0) throw_lost();
 }
 
 void Connection::redirect_windows() {
-    if (redirected_ || !extensions_.composite) return;
+    if (redirected_ || !extensions().composite) return;
     // NOTE: automatic redirection may share the windows with a compositing manager's
     // manual one, so its error, if any, is of no interest.
-    VoidRequest(connection_, xcb_composite_redirect_subwindows_checked(
-                                 connection_, root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    VoidRequest(get(), xcb_composite_redirect_subwindows_checked(get(), root(),
+                                                                 XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     redirected_ = true;
 }
 

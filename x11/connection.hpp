@@ -8,8 +8,13 @@
 
 #include <xcb/xcb.h>
 
+#include <xcb/composite.h>
+#include <xcb/res.h>
+#include <xcb/shm.h>
+
 #include "x11/atoms.hpp"
 #include "x11/reply.hpp"
+#include "x11/shm.hpp"
 
 namespace velvane::x11 {
 
@@ -38,12 +43,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    xcb_connection_t* get() const noexcept { return connection_; }
+    xcb_connection_t* get() const noexcept { return connection_.get(); }
     const xcb_screen_t& screen() const noexcept { return *screen_; }
     xcb_window_t root() const noexcept { return screen_->root; }
-    const xcb_setup_t& setup() const noexcept { return *xcb_get_setup(connection_); }
+    const xcb_setup_t& setup() const noexcept { return *xcb_get_setup(connection_.get()); }
     const Atoms& atoms() const noexcept { return atoms_; }
-    const Extensions& extensions() const noexcept { return extensions_; }
+    // The versions were asked for when the connection opened; the first call reads the
+    // answers, which by then have usually come with some other reply.
+    const Extensions& extensions() const;
 
     // Throws std::runtime_error when the connection has broken.
     void check() const;
@@ -57,15 +64,33 @@ public:
     // What the window manager offered when last asked (see WmProbe).
     std::optional<WmSupport>& wm_support() noexcept { return wm_support_; }
 
-private:
-    void query_extensions();
+    // The segment large images are read through, kept for the connection's life.
+    SharedMemory& shared_memory() noexcept { return shared_memory_; }
 
-    xcb_connection_t* connection_;
+private:
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const noexcept { xcb_disconnect(connection); }
+    };
+    using CompositeVersion =
+        Request<xcb_composite_query_version_reply_t, xcb_composite_query_version_cookie_t>;
+    using ShmVersion = Request<xcb_shm_query_version_reply_t, xcb_shm_query_version_cookie_t>;
+    using ResourceVersion = Request<xcb_res_query_version_reply_t, xcb_res_query_version_cookie_t>;
+
+    void ask_extensions();
+    void read_extensions() const;
+
+    int screen_number_ = 0;
+    // Declared before what uses it, so that it is disconnected last.
+    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     const xcb_screen_t* screen_ = nullptr;
     Atoms atoms_{};
-    Extensions extensions_;
+    mutable std::optional<CompositeVersion> composite_version_;
+    mutable std::optional<ShmVersion> shm_version_;
+    mutable std::optional<ResourceVersion> resource_version_;
+    mutable std::optional<Extensions> extensions_;
     bool redirected_ = false;
     std::optional<WmSupport> wm_support_;
+    SharedMemory shared_memory_;
 };
 
 // BadWindow and BadDrawable: the window a request named no longer exists.

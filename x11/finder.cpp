@@ -46,11 +46,12 @@ std::vector<xcb_window_t> FinderX11::list_windows() const {
     const auto& atoms = connection.atoms();
     WmProbe probe(connection);
     auto stacking = get_property(connection, connection.root(), atoms.net_client_list_stacking, kListWords);
-    auto clients = get_property(connection, connection.root(), atoms.net_client_list, kListWords);
     const auto& wm = probe.read();
     if (!wm.active) return top_level_windows();
     auto stacked = items32(view_of(tolerate(connection, stacking.answer()).get()), XCB_ATOM_WINDOW);
     if (!stacked.empty()) return {stacked.rbegin(), stacked.rend()};
+    // Only a window manager without a stacking list costs this second round trip.
+    auto clients = get_property(connection, connection.root(), atoms.net_client_list, kListWords);
     return items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
 }
 
@@ -84,41 +85,29 @@ std::vector<xcb_window_t> FinderX11::top_level_windows() const {
 }
 
 std::vector<std::shared_ptr<core::Window>> FinderX11::get_all_windows() const {
+    auto listed = list_windows();
     std::vector<std::shared_ptr<core::Window>> windows;
-    for (auto window : list_windows()) windows.push_back(window_of(connection_, window));
+    windows.reserve(listed.size());
+    for (auto window : listed) windows.push_back(window_of(connection_, window));
     return windows;
 }
 
 std::vector<std::string> FinderX11::get_all_titles() const {
-    auto listed = list_windows();
-    std::vector<TitleQuery> queries;
-    queries.reserve(listed.size());
-    for (auto window : listed) queries.emplace_back(*connection_, window);
-    std::vector<std::string> titles;
-    titles.reserve(listed.size());
-    for (auto& query : queries) titles.push_back(query.read(*connection_));
-    return titles;
+    return TitlesQuery(*connection_, list_windows()).read_all(*connection_);
 }
 
 std::shared_ptr<core::Window> FinderX11::get_window_by_title(std::string title) const {
     auto listed = list_windows();
-    std::vector<TitleQuery> queries;
-    queries.reserve(listed.size());
-    for (auto window : listed) queries.emplace_back(*connection_, window);
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (queries[i].read(*connection_).find(title) != std::string::npos)
-            return window_of(connection_, listed[i]);
-    throw_not_found();
+    auto found = TitlesQuery(*connection_, listed).find(*connection_, title);
+    if (!found) throw_not_found();
+    return window_of(connection_, listed[*found]);
 }
 
 std::shared_ptr<core::Window> FinderX11::get_window_by_process_id(int process_id) const {
     auto listed = list_windows();
-    std::vector<PidQuery> queries;
-    queries.reserve(listed.size());
-    for (auto window : listed) queries.emplace_back(*connection_, window);
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (queries[i].read(*connection_) == process_id) return window_of(connection_, listed[i]);
-    throw_not_found();
+    auto found = PidsQuery(*connection_, listed).find(*connection_, process_id);
+    if (!found) throw_not_found();
+    return window_of(connection_, listed[*found]);
 }
 
 }  // namespace velvane::x11

@@ -1,37 +1,45 @@
-// A System V shared memory segment attached to the X server, for large images.
+// The System V shared memory segment a connection reads large images through, kept and reused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include <xcb/shm.h>
 
-#include "x11/connection.hpp"
-
 namespace velvane::x11 {
 
+// One segment attached to the server for the connection's whole life: made on first use,
+// replaced by a larger one only when a larger image comes, detached with the connection.
+// It is marked for removal as soon as the server holds it, so it never outlives the two
+// processes, whatever way they end.
 class SharedMemory {
 public:
-    // A segment of `bytes` that the server has attached, or nothing when the server cannot
-    // share memory with this process (a remote server, another IPC namespace).
-    static std::unique_ptr<SharedMemory> attach(const Connection& connection, std::size_t bytes);
+    explicit SharedMemory(xcb_connection_t* connection) noexcept : connection_(connection) {}
     ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
+    // Whether the segment now holds at least `bytes`: false when this process cannot make
+    // one that large, or the server cannot share memory with it (a remote server, another
+    // IPC namespace), which is then never asked again.
+    bool reserve(std::size_t bytes);
+
     const std::uint8_t* data() const noexcept { return static_cast<const std::uint8_t*>(address_); }
     std::size_t size() const noexcept { return size_; }
     xcb_shm_seg_t segment() const noexcept { return segment_; }
+    // Segments the server has attached so far: one unless images grew.
+    std::size_t attachments() const noexcept { return attachments_; }
 
 private:
-    SharedMemory(const Connection& connection, void* address, std::size_t size, xcb_shm_seg_t segment)
-        : connection_(connection), address_(address), size_(size), segment_(segment) {}
+    bool attach(std::size_t bytes);
+    void release() noexcept;
 
-    const Connection& connection_;
-    void* address_;
-    std::size_t size_;
-    xcb_shm_seg_t segment_;
+    xcb_connection_t* connection_;
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+    xcb_shm_seg_t segment_ = 0;
+    std::size_t attachments_ = 0;
+    bool refused_ = false;
 };
 
 }  // namespace velvane::x11

@@ -216,10 +216,13 @@ std::string compound_text(std::string_view bytes) {
     return CompoundTextDecoder(until_nul(bytes)).run();
 }
 
+bool is_utf8_title(const PropertyView& net_wm_name, const TextTypes& types) noexcept {
+    return net_wm_name.type == types.utf8_string && net_wm_name.format == 8;
+}
+
 std::string decode_title(const PropertyView& net_wm_name, const PropertyView& wm_name,
                          const TextTypes& types) {
-    if (net_wm_name.type == types.utf8_string && net_wm_name.format == 8)
-        return utf8_text(text_of(net_wm_name));
+    if (is_utf8_title(net_wm_name, types)) return utf8_text(text_of(net_wm_name));
     if (wm_name.format != 8) return "";
     if (wm_name.type == XCB_ATOM_STRING) return latin1_text(text_of(wm_name));
     if (wm_name.type == types.compound_text) return compound_text(text_of(wm_name));

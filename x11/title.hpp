@@ -24,6 +24,9 @@ struct TextTypes {
     xcb_atom_t compound_text;
 };
 
+// Whether _NET_WM_NAME is UTF-8 text, so that WM_NAME is not needed.
+bool is_utf8_title(const PropertyView& net_wm_name, const TextTypes& types) noexcept;
+
 // _NET_WM_NAME when it is UTF-8 text, else WM_NAME by its type; "" when neither is usable.
 std::string decode_title(const PropertyView& net_wm_name, const PropertyView& wm_name,
                          const TextTypes& types);

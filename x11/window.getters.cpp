@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include <xcb/xcb_icccm.h>
 #include <limits>
 
 #include "core/geometry.hpp"
@@ -114,15 +113,6 @@ std::unique_ptr<core::Size> WindowX11::get_max_size() {
         to_int(limited(limits.max_height, decoration.top + decoration.bottom, kLargestSide)));
 }
 
-bool WindowX11::is_iconic() const {
-    connection_->check();
-    auto gate = get_attributes(*connection_, window_);
-    auto state = get_property(*connection_, window_, connection_->atoms().wm_state, 2);
-    pass_gate(*connection_, gate);
-    auto reply = expect(*connection_, state.answer());
-    return first32(view_of(reply.get()), connection_->atoms().wm_state) == XCB_ICCCM_WM_STATE_ICONIC;
-}
-
 // Waits, within a bound, for the window manager to show the window again.
 void WindowX11::show_for_capture() const {
     VoidRequest(connection_->get(), xcb_map_window_checked(connection_->get(), window_));
@@ -139,10 +129,11 @@ void WindowX11::show_for_capture() const {
 }
 
 pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
-    if (!is_iconic()) return capture_window(*connection_, window_, outer_rect());
+    auto target = locate_for_capture(*connection_, window_);
+    if (!target.iconic) return capture_window(*connection_, target);
     IconifyOnExit again{*connection_, window_};
     show_for_capture();
-    return capture_window(*connection_, window_, outer_rect());
+    return capture_window(*connection_, locate_for_capture(*connection_, window_));
 }
 
 }  // namespace velvane::x11

@@ -37,8 +37,6 @@ public:
 private:
     // The frame-inclusive rectangle, gate included, in one round trip.
     Rect outer_rect() const;
-    // Whether the window manager marked the window iconified (WM_STATE), gate included.
-    bool is_iconic() const;
     void show_for_capture() const;
 
     std::shared_ptr<Connection> connection_;
