@@ -8,7 +8,7 @@ import os
 import sys
 import tempfile
 
-from x11_reliability import found, XClient  # noqa: I001 - puts the X11 harness on the path first
+from x11_reliability import XClient, found, settled  # noqa: I001 - puts the X11 harness on the path first
 
 import velvane
 from velvane.geometry import Point, Size
@@ -42,7 +42,7 @@ def calls(finder, window):
 
 def main(wm):
     with tempfile.TemporaryDirectory() as home:
-        desktop = Desktop(wm, home)
+        desktop = settled(Desktop(wm, home))
         try:
             os.environ["DISPLAY"] = desktop.display
             finder = velvane.get_finder()

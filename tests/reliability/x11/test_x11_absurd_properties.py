@@ -5,10 +5,10 @@ import os
 
 import pytest
 
-from x11_reliability import found, finder_on, listed
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Size
-from x11_reliability import XClient
+from x11_desktop import wait_for
+from x11_reliability import XClient, finder_on, found, listed
 
 LARGEST = 2**31 - 1
 MEGABYTE = 1 << 20
@@ -131,3 +131,20 @@ def test_stale_window_manager_check_falls_back_to_the_root_children(bare_desktop
         finally:
             client.delete(client.root, "_NET_SUPPORTING_WM_CHECK")
             client.delete(client.root, "_NET_CLIENT_LIST")
+
+
+@pytest.mark.xfail(strict=True, reason=(
+    "x11 bug: _NET_FRAME_EXTENTS that a client writes on its own window are believed; the outer "
+    "rectangle (get_size, get_points, the capture's size) grows by them though the frame is "
+    "unchanged (x11/queries.cpp OuterRectQuery::read takes them unchecked, up to 65535 a side)"))
+def test_frame_extents_forged_by_the_client_leave_the_outer_rectangle_as_it_is(openbox, client,
+                                                                                finder):
+    window = client.window("forged-extents")
+    forged = found(finder, "forged-extents")
+    wait_for(lambda: openbox.frame_extents(window.id) != (0, 0, 0, 0), "openbox's frame extents")
+    before = forged.get_size()
+    client.set(window, "_NET_FRAME_EXTENTS", "CARDINAL", 32, [1000, 1000, 1000, 1000])
+    try:
+        assert forged.get_size() == before
+    finally:
+        client.destroy(window)

@@ -50,7 +50,7 @@ def operations(openbox):
         "not-found": (raises(WindowDoesNotFoundException,
                              lambda: finder.get_window_by_title("absent!")), 3000),
         "invalid-window": (raises(WindowDoesNotValidException, gone.get_screenshot), 3000),
-        "large-screenshot": (large_window.get_screenshot, 1000),
+        "large-screenshot": (large_window.get_screenshot, 100),
     }
     client.destroy(large)
     client.close()
@@ -63,6 +63,7 @@ NAMES = ["listing", "titles", "find-by-title", "find-by-pid", "geometry", "title
 @pytest.mark.parametrize("name", NAMES)
 def test_repeated_operation_leaves_memory_flat(operations, name):
     operation, repeats = operations[name]
-    # A 1280x720 image is 2.7 MB: one may be alive at the measurement, none more.
+    # A 1280x720 image is 2.7 MB: one may be alive at the measurement, none more. Its capture
+    # takes a shared segment each time, so a hundred rounds already show one kept.
     bound = 1280 * 720 * 3 + MEGABYTE if name == "large-screenshot" else MEGABYTE
-    assert growth(operation, repeats=repeats, warmup=50) < bound
+    assert growth(operation, repeats=repeats, warmup=max(5, repeats // 20)) < bound

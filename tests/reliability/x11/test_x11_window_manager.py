@@ -4,7 +4,7 @@ import signal
 
 import pytest
 
-from x11_reliability import found, finder_on, listed
+from x11_reliability import finder_on, found, listed, settled
 from velvane.geometry import Point, Size
 from x11_desktop import wait_for
 from x11_reliability import XClient
@@ -43,6 +43,7 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
         desktop.processes.remove(desktop.manager)
         desktop.manager = desktop.spawn(["openbox"])
         wait_for(desktop.wm_ready, "openbox back")
+        settled(desktop)
         listed(finder, "survivor")
         exercise(window, "survivor")
 
