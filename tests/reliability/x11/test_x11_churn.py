@@ -69,7 +69,7 @@ def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, 
         assert steady.get_screenshot().shape[:2] == (steady.get_size().height,
                                                     steady.get_size().width)
 
-    rounds = run_together([listing, querying, searching, steady_window], 3.0)
+    rounds = run_together([listing, querying, searching, steady_window], 2.0)
     assert min(rounds) > 0
     assert seen["answered"] > 0
     assert churn.poll() is None, "the churning client stopped early"

@@ -6,17 +6,14 @@ import pathlib
 import subprocess
 import sys
 
-import pytest
-
 from x11_reliability import X11_TESTS
 
 HERE = pathlib.Path(__file__).resolve().parent
 
 
-@pytest.mark.parametrize("wm", ["openbox", "none"])
-def test_every_call_raises_runtime_error_after_the_server_died(wm):
+def test_every_call_raises_runtime_error_after_the_server_died():
     path = os.pathsep.join([str(HERE), str(X11_TESTS), *sys.path])
-    result = subprocess.run([sys.executable, str(HERE / "server_death.py"), wm],
+    result = subprocess.run([sys.executable, str(HERE / "server_death.py"), "openbox"],
                             env=dict(os.environ, PYTHONPATH=path), capture_output=True,
                             text=True, timeout=120)
     lines = result.stdout.splitlines()

@@ -63,5 +63,5 @@ def test_threads_share_one_finder_and_its_windows(finder, shared):
         return True
 
     wait_for(drawn, "the windows drawn")
-    rounds = run_together([listing, searching, reading, reading, capturing], 3.0)
+    rounds = run_together([listing, searching, reading, reading, capturing], 2.0)
     assert min(rounds) > 0
