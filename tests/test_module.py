@@ -91,7 +91,7 @@ def test_sub_interpreters_refuse_the_module():
     interpreters = pytest.importorskip("concurrent.interpreters")
     interpreter = interpreters.create()
     try:
-        interpreter.exec(f"import sys; sys.path[:0] = {sys.path[:3]!r}")
+        interpreter.exec(f"import sys; sys.path.insert(0, {str(_module_file().parent)!r})")
         refusal = "does not support loading in subinterpreters"
         with pytest.raises(interpreters.ExecutionFailed, match=refusal):
             interpreter.exec("import velvane")

@@ -4,6 +4,7 @@ import os
 import platform
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -96,8 +97,10 @@ def test_listing_while_windows_come_and_go(desktop, finder, title):
     )
     try:
         assert churn.stdout.readline() == "ready\n"
-        seen = 0
-        for _ in range(150):
+        seen, rounds, deadline = 0, 0, time.monotonic() + 10
+        # Listing is faster than the churn: go on until the window manager has listed one.
+        while (rounds < 150 or not seen) and time.monotonic() < deadline:
+            rounds += 1
             try:
                 titles = finder.get_all_titles()
                 seen += any(t.startswith(title) for t in titles)
