@@ -79,12 +79,11 @@ class SharedMemoryCapture : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new PrivateServer();
-        python_ = new pybind11::scoped_interpreter();
+        // The interpreter stays until the process ends: numpy cannot be unloaded, and
+        // finalizing would turn what it keeps for the process's life into reported leaks.
+        if (!Py_IsInitialized()) pybind11::initialize_interpreter();
     }
-    static void TearDownTestSuite() {
-        delete python_;
-        delete server_;
-    }
+    static void TearDownTestSuite() { delete server_; }
 
     void SetUp() override {
         ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
@@ -119,12 +118,10 @@ protected:
     }
 
     static PrivateServer* server_;
-    static pybind11::scoped_interpreter* python_;
     std::unique_ptr<Connection> connection_;
 };
 
 PrivateServer* SharedMemoryCapture::server_ = nullptr;
-pybind11::scoped_interpreter* SharedMemoryCapture::python_ = nullptr;
 
 TEST_F(SharedMemoryCapture, OneSegmentServesRepeatedCaptures) {
     xcb_window_t window = open_window(10, 640, 480, 0x00336699);
