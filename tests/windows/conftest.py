@@ -1,29 +1,3 @@
-"""Fixtures for the Win32 backend's suite: a fresh simulated desktop and velvane over it."""
+"""The Win32 backend's suite runs over the simulated desktop's fixtures."""
 
-import pytest
-
-import velvane
-import velvane_desktop
-
-
-@pytest.fixture
-def desktop():
-    velvane_desktop.reset()
-    yield velvane_desktop
-    velvane_desktop.reset()
-
-
-@pytest.fixture
-def finder(desktop):
-    return velvane.get_finder()
-
-
-@pytest.fixture
-def opened(desktop, finder):
-    """Opens a window on the simulated desktop; returns its handle and velvane's Window."""
-
-    def open_window(title="window", **setup):
-        handle = desktop.create(title, **setup)
-        return handle, finder.get_window_by_title(title)
-
-    return open_window
+from win32sim_fixtures import desktop, finder, opened  # noqa: F401  (fixtures)

@@ -1,6 +1,6 @@
 """Window manager actions, with their effects read back through xprop and xwininfo."""
 
-from x11_desktop import wait_for
+from x11_desktop import wait_for, wait_steady
 
 
 def test_maximise_and_restore(managed, managed_finder, managed_clients, title):
@@ -49,7 +49,9 @@ def test_foreground_and_background(managed, managed_finder, managed_clients, tit
     window.to_foreground()
     wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
              "the window raised")
-    wait_for(lambda: managed.active_window() == lower.id, "the window activated")
+    wait_steady(lambda: managed.active_window() == lower.id
+                and managed.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
+                "the window activated on top")
     window.to_background()
     wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
              "the window lowered again")

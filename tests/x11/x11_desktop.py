@@ -25,6 +25,24 @@ def wait_for(predicate, what, timeout=DEADLINE):
         time.sleep(0.02)
 
 
+def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
+    """Waits until `predicate` has held for `hold` seconds in a row: a window manager may still
+    act on an earlier request (fluxbox raises a focused window after a delay)."""
+    end = time.monotonic() + timeout
+    since = None
+    while True:
+        now = time.monotonic()
+        if not predicate():
+            since = None
+        elif since is None:
+            since = now
+        elif now - since >= hold:
+            return
+        if now > end:
+            raise AssertionError(f"timed out waiting for {what} to hold")
+        time.sleep(0.02)
+
+
 def stop(process):
     """Ends a process we started, by its pid, and reaps it."""
     if process.poll() is None:
