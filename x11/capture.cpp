@@ -207,16 +207,6 @@ Source root_source(const Connection& connection) {
             screen.root_depth, screen.root_visual};
 }
 
-// The window's ancestor that is a child of the root, from `window` on up.
-xcb_window_t top_level_from(const Connection& connection, xcb_window_t window) {
-    for (;;) {
-        auto tree = expect(connection, query_tree(connection, window).answer());
-        if (!tree) throw_gone();
-        if (tree->parent == connection.root() || tree->parent == XCB_NONE) return window;
-        window = tree->parent;
-    }
-}
-
 // The frame's image with everything about the frame asked in the same batch. `guess` is
 // where the frame's pixmap is expected on the root (its right and bottom may be
 // unbounded); the image of the guessed area comes in the same round trip, and is read
@@ -236,8 +226,9 @@ pybind11::array_t<unsigned char> capture_frame(Connection& connection, const Rec
         auto reply = expect(connection, tree->answer());
         if (!reply) throw_gone();
         if (reply->parent != connection.root() && reply->parent != XCB_NONE) {
-            xcb_window_t top = top_level_from(connection, reply->parent);
-            return capture_frame(connection, rect, top, {0, 0, 0, 0}, false);
+            auto top = climb_to_top_level(connection, reply->parent);
+            if (!top) throw_gone();
+            return capture_frame(connection, rect, top->window, {0, 0, 0, 0}, false);
         }
     }
     auto attributes = expect(connection, attributes_request.answer());
@@ -264,29 +255,22 @@ pybind11::array_t<unsigned char> capture_frame(Connection& connection, const Rec
 
 }  // namespace
 
-CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window) {
+CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, FrameCache& frames) {
     connection.check();
-    bool composite = connection.extensions().composite;
     auto gate = get_attributes(connection, window);
     WmProbe wm(connection);
-    OuterRectQuery outer(connection, window);
+    OuterRectQuery outer(connection, window, frames);
     auto state = get_property(connection, window, connection.atoms().wm_state, 2);
-    std::optional<TreeRequest> tree;
-    if (composite) tree.emplace(query_tree(connection, window));
     pass_gate(connection, gate);
     CaptureTarget target;
     target.window = window;
     target.rect = outer.read(connection, wm.read().active);
     target.border_box = outer.border_box();
     target.parent_origin = outer.parent_origin();
+    target.parent = outer.parent();
     auto wm_state = expect(connection, state.answer());
     target.iconic = first32(view_of(wm_state.get()), connection.atoms().wm_state) ==
                     XCB_ICCCM_WM_STATE_ICONIC;
-    if (tree) {
-        auto reply = expect(connection, tree->answer());
-        if (!reply) throw_gone();
-        target.parent = reply->parent;
-    }
     return target;
 }
 

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include "x11/connection.hpp"
+#include "x11/frame.hpp"
 #include "x11/hints.hpp"
 
 namespace velvane::x11 {
@@ -14,14 +15,14 @@ struct CaptureTarget {
     xcb_window_t window = XCB_NONE;
     Rect rect;        // the outer rectangle, root coordinates
     bool iconic = false;
-    xcb_window_t parent = XCB_NONE;  // known only under Composite
+    xcb_window_t parent = XCB_NONE;
     Rect border_box;     // the window with its border, root coordinates
     Rect parent_origin;  // the parent's inside corner, root coordinates
 };
 
 // The gate, WM_STATE, the outer rectangle and the window's parent in one round trip;
 // throws WindowDoesNotValidException when the window has gone.
-CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window);
+CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, FrameCache& frames);
 
 // The image of the target's rectangle from its top-level frame: its own pixmap under
 // Composite, so covering windows do not show, else the screen. Parts outside what can be

@@ -58,6 +58,20 @@ Rect outer_rect(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t
     return rect;
 }
 
+FrameExtents within_frame(const FrameExtents& claimed, const Rect& window_box, const Rect& frame_box) {
+    auto room = [](std::int64_t extent, std::int64_t space) {
+        return std::clamp<std::int64_t>(extent, 0, std::max<std::int64_t>(space, 0));
+    };
+    return {room(claimed.left, window_box.left - frame_box.left),
+            room(claimed.right, frame_box.right - window_box.right),
+            room(claimed.top, window_box.top - frame_box.top),
+            room(claimed.bottom, frame_box.bottom - window_box.bottom)};
+}
+
+bool is_zero(const FrameExtents& extents) noexcept {
+    return extents.left == 0 && extents.right == 0 && extents.top == 0 && extents.bottom == 0;
+}
+
 int to_int(std::int64_t value) noexcept {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max()));

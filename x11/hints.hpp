@@ -40,6 +40,12 @@ struct Rect {
 Rect outer_rect(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                 std::int64_t border, const FrameExtents& frame);
 
+// The claimed extents, each cut to the room the frame really leaves on its side of the
+// window: a client can write _NET_FRAME_EXTENTS on its own window, but cannot move the frame.
+FrameExtents within_frame(const FrameExtents& claimed, const Rect& window_box, const Rect& frame_box);
+
+bool is_zero(const FrameExtents& extents) noexcept;
+
 // An int64 value clamped into int.
 int to_int(std::int64_t value) noexcept;
 

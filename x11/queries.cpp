@@ -67,25 +67,49 @@ int PidQuery::read(const Connection& connection) {
     return pid ? static_cast<int>(*pid) : 0;
 }
 
-OuterRectQuery::OuterRectQuery(const Connection& connection, xcb_window_t window)
+OuterRectQuery::OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames)
     : geometry_(get_geometry(connection, window)),
       origin_(translate_to_root(connection, window)),
-      extents_(get_property(connection, window, connection.atoms().net_frame_extents, 4)) {}
+      extents_(get_property(connection, window, connection.atoms().net_frame_extents, 4)),
+      tree_(query_tree(connection, window)),
+      frames_(frames),
+      remembered_(frames.load()) {
+    if (remembered_.frame != XCB_NONE) remembered_geometry_.emplace(get_geometry(connection, remembered_.frame));
+}
 
 Rect OuterRectQuery::read(const Connection& connection, bool framed) {
     auto geometry = expect(connection, geometry_.answer());
     auto origin = expect(connection, origin_.answer());
     auto extents = expect(connection, extents_.answer());
-    if (!geometry || !origin) throw_gone();
-    FrameExtents frame = framed ? frame_extents(view_of(extents.get())) : FrameExtents{};
+    auto tree = expect(connection, tree_.answer());
+    if (!geometry || !origin || !tree) throw_gone();
+    parent_ = tree->parent;
     std::int64_t border = geometry->border_width;
-    decoration_ = {frame.left + border, frame.right + border, frame.top + border, frame.bottom + border};
     border_box_ = {origin->dst_x - border, origin->dst_y - border,
                    origin->dst_x + geometry->width + border, origin->dst_y + geometry->height + border};
     // The geometry's corner is the border's, relative to the parent's inside.
     parent_origin_ = {border_box_.left - geometry->x, border_box_.top - geometry->y,
                       border_box_.left - geometry->x, border_box_.top - geometry->y};
+    FrameExtents frame = framed ? frame_extents(view_of(extents.get())) : FrameExtents{};
+    if (!is_zero(frame)) {
+        auto box = frame_box(connection);
+        frame = box ? within_frame(frame, border_box_, *box) : FrameExtents{};
+    }
+    decoration_ = {frame.left + border, frame.right + border, frame.top + border, frame.bottom + border};
     return outer_rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height, border, frame);
+}
+
+std::optional<Rect> OuterRectQuery::frame_box(const Connection& connection) {
+    // A window that is a child of the root has no frame around it.
+    if (parent_ == connection.root() || parent_ == XCB_NONE) return std::nullopt;
+    if (remembered_geometry_ && remembered_.parent == parent_) {
+        auto geometry = tolerate(connection, remembered_geometry_->answer());
+        if (geometry) return root_child_box(*geometry);
+    }
+    auto top = climb_to_top_level(connection, parent_);
+    if (!top) return std::nullopt;
+    frames_.store({parent_, top->window});
+    return top->box;
 }
 
 TitlesQuery::TitlesQuery(const Connection& connection, std::vector<xcb_window_t> windows)

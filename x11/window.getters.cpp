@@ -64,7 +64,7 @@ Rect WindowX11::outer_rect() const {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_);
+    OuterRectQuery outer(*connection_, window_, frames_);
     pass_gate(*connection_, gate);
     bool framed = wm.read().active;
     return outer.read(*connection_, framed);
@@ -87,7 +87,7 @@ std::unique_ptr<core::Size> WindowX11::get_min_size() {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_);
+    OuterRectQuery outer(*connection_, window_, frames_);
     auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
     pass_gate(*connection_, gate);
     outer.read(*connection_, wm.read().active);
@@ -102,7 +102,7 @@ std::unique_ptr<core::Size> WindowX11::get_max_size() {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_);
+    OuterRectQuery outer(*connection_, window_, frames_);
     auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
     pass_gate(*connection_, gate);
     outer.read(*connection_, wm.read().active);
@@ -129,11 +129,11 @@ void WindowX11::show_for_capture() const {
 }
 
 pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
-    auto target = locate_for_capture(*connection_, window_);
+    auto target = locate_for_capture(*connection_, window_, frames_);
     if (!target.iconic) return capture_window(*connection_, target);
     IconifyOnExit again{*connection_, window_};
     show_for_capture();
-    return capture_window(*connection_, locate_for_capture(*connection_, window_));
+    return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
 }
 
 }  // namespace velvane::x11

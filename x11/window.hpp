@@ -7,6 +7,7 @@
 
 #include "core/window.hpp"
 #include "x11/connection.hpp"
+#include "x11/frame.hpp"
 #include "x11/hints.hpp"
 #include "x11/requests.hpp"
 
@@ -41,6 +42,7 @@ private:
 
     std::shared_ptr<Connection> connection_;
     xcb_window_t window_;
+    mutable FrameCache frames_;
 };
 
 // The validity gate: the request of is_valid, read first in a batch; throws

@@ -100,7 +100,7 @@ void WindowX11::resize(core::Size size) {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     WmProbe probe(*connection_);
-    OuterRectQuery outer(*connection_, window_);
+    OuterRectQuery outer(*connection_, window_, frames_);
     pass_gate(*connection_, gate);
     const auto& wm = probe.read();
     outer.read(*connection_, wm.active);

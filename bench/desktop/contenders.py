@@ -104,11 +104,28 @@ def velvane_rows(module_dir, expected):
             Row("windows", operations[3][1], finder.get_all_windows, check_windows),
             Row("geometry", operations[4][1], sized.get_points, check_points),
             Row("geometry", operations[5][1], sized.get_size, check_size)]
+    rows += binding_floor_rows(len(expected.titles))
     for (w, h), (_, title, reference) in expected.images.items():
         window = finder.get_window_by_title(title)
         rows.append(Row(f"capture {w}x{h}", "velvane get_screenshot", window.get_screenshot,
                         lambda image, reference=reference: check_image(image, reference)))
     return rows
+
+
+def binding_floor_rows(count):
+    """get_all_windows over as many in-memory windows, with no X at all: what making the
+    Python objects costs alone. Needs the test build's velvane_doubles; left out without it."""
+    try:
+        doubles = importlib.import_module("velvane_doubles")
+    except ImportError:
+        return []
+    finder = doubles.finder([doubles.window(title=str(i)) for i in range(count)])
+
+    def check(windows):
+        expect(len(windows) == count, f"{len(windows)} windows, not {count}")
+
+    return [Row("windows", "velvane bindings alone (in-memory windows, no X)",
+                finder.get_all_windows, check)]
 
 
 def xlib_rows(display_name, expected):

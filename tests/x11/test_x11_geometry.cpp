@@ -94,6 +94,38 @@ TEST(OuterRect, GrowsTheInsideByBorderAndFrame) {
     EXPECT_EQ(rect.bottom, 325);
 }
 
+struct WithinFrameCase {
+    const char* name;
+    FrameExtents claimed;
+    Rect frame;
+    FrameExtents expected;
+};
+
+void PrintTo(const WithinFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class WithinFrame : public testing::TestWithParam<WithinFrameCase> {};
+
+// The window's border box is (100, 120)-(400, 320) in every case.
+TEST_P(WithinFrame, KeepsEachExtentToTheRoomTheFrameLeaves) {
+    const auto& c = GetParam();
+    auto got = within_frame(c.claimed, Rect{100, 120, 400, 320}, c.frame);
+    EXPECT_EQ(got.left, c.expected.left);
+    EXPECT_EQ(got.right, c.expected.right);
+    EXPECT_EQ(got.top, c.expected.top);
+    EXPECT_EQ(got.bottom, c.expected.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, WithinFrame,
+    testing::Values(
+        WithinFrameCase{"true_extents", {2, 3, 20, 4}, {98, 100, 403, 324}, {2, 3, 20, 4}},
+        WithinFrameCase{"forged_extents", {1000, 1000, 1000, 1000}, {98, 100, 403, 324}, {2, 3, 20, 4}},
+        WithinFrameCase{"smaller_than_the_room", {1, 1, 1, 1}, {98, 100, 403, 324}, {1, 1, 1, 1}},
+        // A shaded frame ends above the window's bottom edge.
+        WithinFrameCase{"frame_short_of_a_side", {2, 3, 20, 4}, {98, 100, 403, 140}, {2, 3, 20, 0}},
+        WithinFrameCase{"frame_is_the_window", {2, 3, 20, 4}, {100, 120, 400, 320}, {}}),
+    [](const testing::TestParamInfo<WithinFrameCase>& info) { return std::string(info.param.name); });
+
 TEST(OuterRect, ClampsIntoInt) {
     EXPECT_EQ(to_int(std::int64_t{1} << 40), 2147483647);
     EXPECT_EQ(to_int(-(std::int64_t{1} << 40)), -2147483647 - 1);

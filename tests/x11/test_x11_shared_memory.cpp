@@ -114,7 +114,8 @@ protected:
     }
 
     pybind11::array_t<unsigned char> capture(xcb_window_t window) {
-        return capture_window(*connection_, locate_for_capture(*connection_, window));
+        FrameCache frames;
+        return capture_window(*connection_, locate_for_capture(*connection_, window, frames));
     }
 
     static PrivateServer* server_;

@@ -133,18 +133,24 @@ def test_stale_window_manager_check_falls_back_to_the_root_children(bare_desktop
             client.delete(client.root, "_NET_CLIENT_LIST")
 
 
-@pytest.mark.xfail(strict=True, reason=(
-    "x11 bug: _NET_FRAME_EXTENTS that a client writes on its own window are believed; the outer "
-    "rectangle (get_size, get_points, the capture's size) grows by them though the frame is "
-    "unchanged (x11/queries.cpp OuterRectQuery::read takes them unchecked, up to 65535 a side)"))
 def test_frame_extents_forged_by_the_client_leave_the_outer_rectangle_as_it_is(openbox, client,
                                                                                 finder):
     window = client.window("forged-extents")
     forged = found(finder, "forged-extents")
     wait_for(lambda: openbox.frame_extents(window.id) != (0, 0, 0, 0), "openbox's frame extents")
-    before = forged.get_size()
+    def outer(window_object):
+        points = window_object.get_points()
+        corners = [(p.x, p.y) for p in (points.left_top, points.right_top, points.right_bottom,
+                                        points.left_bottom)]
+        return window_object.get_size(), corners, window_object.get_min_size()
+
+    before = outer(forged)
     client.set(window, "_NET_FRAME_EXTENTS", "CARDINAL", 32, [1000, 1000, 1000, 1000])
     try:
-        assert forged.get_size() == before
+        # The first window remembers its frame; the second finds it afresh.
+        for window_object in (forged, finder.get_window_by_title("forged-extents")):
+            assert outer(window_object) == before
+            size = before[0]
+            assert window_object.get_screenshot().shape == (size.height, size.width, 3)
     finally:
         client.destroy(window)

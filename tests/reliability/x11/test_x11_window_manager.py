@@ -29,7 +29,7 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
     desktop = own_openbox
     finder = finder_on(desktop)
     with XClient(desktop.display) as client:
-        client.window("survivor")
+        survivor = client.window("survivor")
         window = found(finder, "survivor")
         exercise(window, "survivor")
 
@@ -46,6 +46,14 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
         settled(desktop)
         listed(finder, "survivor")
         exercise(window, "survivor")
+        # The new openbox framed it anew: its size is the new frame's, not the dead one's.
+        wait_for(lambda: desktop.frame_extents(survivor.id) != (0, 0, 0, 0), "the new frame")
+
+        def size_is_the_frames():
+            size = window.get_size()
+            return (size.width, size.height) == desktop.frame(survivor.id)[2:]
+
+        wait_for(size_is_the_frames, "the size of the new frame")
 
 
 def test_no_window_manager_from_the_start(bare_desktop):
