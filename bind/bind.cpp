@@ -14,6 +14,17 @@
 
 namespace py = pybind11;
 
+// No backend's window class is registered with Python: every window crosses as
+// velvane.Window. Saying so spares pybind11 a lookup of the dynamic type, which misses,
+// for each window a listing returns.
+template <>
+struct pybind11::polymorphic_type_hook<velvane::core::Window> {
+    static const void* get(const velvane::core::Window* src, const std::type_info*& type) {
+        type = nullptr;
+        return src;
+    }
+};
+
 namespace velvane::core {
 namespace {
 

@@ -121,11 +121,15 @@ def binding_floor_rows(count):
         return []
     finder = doubles.finder([doubles.window(title=str(i)) for i in range(count)])
 
-    def check(windows):
-        expect(len(windows) == count, f"{len(windows)} windows, not {count}")
+    def listed():
+        # The list dies here, inside the timing: a Python object still alive would be
+        # handed back again rather than made, while velvane's rows make new ones each call.
+        return len(finder.get_all_windows())
 
-    return [Row("windows", "velvane bindings alone (in-memory windows, no X)",
-                finder.get_all_windows, check)]
+    def check(listed_count):
+        expect(listed_count == count, f"{listed_count} windows, not {count}")
+
+    return [Row("windows", "velvane bindings alone (in-memory windows, no X)", listed, check)]
 
 
 def xlib_rows(display_name, expected):
