@@ -261,16 +261,22 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
     WmProbe wm(connection);
     OuterRectQuery outer(connection, window, frames);
     auto state = get_property(connection, window, connection.atoms().wm_state, 2);
+    std::optional<TreeRequest> tree;
+    if (connection.extensions().composite) tree.emplace(query_tree(connection, window));
     pass_gate(connection, gate);
     CaptureTarget target;
     target.window = window;
     target.rect = outer.read(connection, wm.read().active);
     target.border_box = outer.border_box();
     target.parent_origin = outer.parent_origin();
-    target.parent = outer.parent();
     auto wm_state = expect(connection, state.answer());
     target.iconic = first32(view_of(wm_state.get()), connection.atoms().wm_state) ==
                     XCB_ICCCM_WM_STATE_ICONIC;
+    if (tree) {
+        auto reply = expect(connection, tree->answer());
+        if (!reply) throw_gone();
+        target.parent = reply->parent;
+    }
     return target;
 }
 

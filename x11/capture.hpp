@@ -15,7 +15,7 @@ struct CaptureTarget {
     xcb_window_t window = XCB_NONE;
     Rect rect;        // the outer rectangle, root coordinates
     bool iconic = false;
-    xcb_window_t parent = XCB_NONE;
+    xcb_window_t parent = XCB_NONE;  // known only under Composite
     Rect border_box;     // the window with its border, root coordinates
     Rect parent_origin;  // the parent's inside corner, root coordinates
 };

@@ -5,13 +5,9 @@
 
 namespace velvane::x11 {
 
-FrameCache::Entry FrameCache::load() const noexcept {
-    std::uint64_t packed = packed_.load(std::memory_order_relaxed);
-    return {static_cast<xcb_window_t>(packed >> 32), static_cast<xcb_window_t>(packed)};
-}
-
-void FrameCache::store(Entry entry) noexcept {
-    packed_.store(std::uint64_t{entry.parent} << 32 | entry.frame, std::memory_order_relaxed);
+bool contains(const Rect& outer, const Rect& inner) noexcept {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
 }
 
 Rect root_child_box(const xcb_get_geometry_reply_t& geometry) noexcept {

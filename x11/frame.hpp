@@ -1,9 +1,8 @@
 // The top-level frame a window manager put around a window, found by climbing the tree once
-// and remembered, so that later reads confirm it inside their own batch of requests.
+// and remembered, so that later reads ask its geometry inside their own batch of requests.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -13,22 +12,20 @@
 
 namespace velvane::x11 {
 
-// The last frame seen around one window, and the parent it was reached through. It is only
-// a hint: a reader trusts it while the window's parent is still the same.
+// The last frame seen around one window. It is only a hint: a reader that finds the window
+// outside it, or the frame gone, climbs the tree again.
 class FrameCache {
 public:
-    struct Entry {
-        xcb_window_t parent = XCB_NONE;
-        xcb_window_t frame = XCB_NONE;
-    };
-
-    Entry load() const noexcept;
-    void store(Entry entry) noexcept;
+    xcb_window_t load() const noexcept { return frame_.load(std::memory_order_relaxed); }
+    void store(xcb_window_t frame) noexcept { frame_.store(frame, std::memory_order_relaxed); }
 
 private:
-    // One word, so threads sharing a window never see half of an update.
-    std::atomic<std::uint64_t> packed_{0};
+    // Threads may share a window; each reads and writes the whole id.
+    std::atomic<xcb_window_t> frame_{XCB_NONE};
 };
+
+// Whether `inner` lies wholly within `outer`.
+bool contains(const Rect& outer, const Rect& inner) noexcept;
 
 // A child of the root's border box in root coordinates, from its geometry.
 Rect root_child_box(const xcb_get_geometry_reply_t& geometry) noexcept;

@@ -68,22 +68,20 @@ int PidQuery::read(const Connection& connection) {
 }
 
 OuterRectQuery::OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames)
-    : geometry_(get_geometry(connection, window)),
+    : window_(window),
+      geometry_(get_geometry(connection, window)),
       origin_(translate_to_root(connection, window)),
       extents_(get_property(connection, window, connection.atoms().net_frame_extents, 4)),
-      tree_(query_tree(connection, window)),
-      frames_(frames),
-      remembered_(frames.load()) {
-    if (remembered_.frame != XCB_NONE) remembered_geometry_.emplace(get_geometry(connection, remembered_.frame));
+      frames_(frames) {
+    if (xcb_window_t frame = frames.load(); frame != XCB_NONE)
+        remembered_frame_.emplace(get_geometry(connection, frame));
 }
 
 Rect OuterRectQuery::read(const Connection& connection, bool framed) {
     auto geometry = expect(connection, geometry_.answer());
     auto origin = expect(connection, origin_.answer());
     auto extents = expect(connection, extents_.answer());
-    auto tree = expect(connection, tree_.answer());
-    if (!geometry || !origin || !tree) throw_gone();
-    parent_ = tree->parent;
+    if (!geometry || !origin) throw_gone();
     std::int64_t border = geometry->border_width;
     border_box_ = {origin->dst_x - border, origin->dst_y - border,
                    origin->dst_x + geometry->width + border, origin->dst_y + geometry->height + border};
@@ -100,15 +98,19 @@ Rect OuterRectQuery::read(const Connection& connection, bool framed) {
 }
 
 std::optional<Rect> OuterRectQuery::frame_box(const Connection& connection) {
-    // A window that is a child of the root has no frame around it.
-    if (parent_ == connection.root() || parent_ == XCB_NONE) return std::nullopt;
-    if (remembered_geometry_ && remembered_.parent == parent_) {
-        auto geometry = tolerate(connection, remembered_geometry_->answer());
-        if (geometry) return root_child_box(*geometry);
+    if (remembered_frame_) {
+        auto geometry = tolerate(connection, remembered_frame_->answer());
+        // A frame still around the window is still the window's: window managers keep a
+        // window in one frame, and take it out only to destroy the frame or move the window.
+        if (geometry) {
+            Rect box = root_child_box(*geometry);
+            if (contains(box, border_box_)) return box;
+        }
     }
-    auto top = climb_to_top_level(connection, parent_);
+    // A window that is itself a child of the root is its own top level, and has no frame.
+    auto top = climb_to_top_level(connection, window_);
     if (!top) return std::nullopt;
-    frames_.store({parent_, top->window});
+    frames_.store(top->window);
     return top->box;
 }
 

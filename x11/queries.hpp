@@ -44,9 +44,10 @@ private:
 
 // The frame-inclusive rectangle; the frame counts only while a window manager runs, since
 // one that died leaves its _NET_FRAME_EXTENTS behind on windows it no longer frames, and
-// only as far as the window's top-level frame really reaches around it. The frame is asked
-// in the same batch when `frames` remembers it; otherwise, or when the window has moved to
-// another parent, read() climbs to it (a round trip per level) and remembers it.
+// only as far as the window's top-level frame really reaches around it. The frame's
+// geometry is asked in the same batch when `frames` remembers it; when it does not, or the
+// window lies outside it, read() climbs to the frame (a round trip per level) and
+// remembers it.
 class OuterRectQuery {
 public:
     OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames);
@@ -57,24 +58,20 @@ public:
     // corner of its parent.
     Rect border_box() const noexcept { return border_box_; }
     Rect parent_origin() const noexcept { return parent_origin_; }
-    // After read(): the window's parent.
-    xcb_window_t parent() const noexcept { return parent_; }
 
 private:
-    // The border box of the child of the root around the window, if it has one.
+    // The border box of the child of the root that holds the window.
     std::optional<Rect> frame_box(const Connection& connection);
 
+    xcb_window_t window_;
     GeometryRequest geometry_;
     TranslateRequest origin_;
     PropertyRequest extents_;
-    TreeRequest tree_;
     FrameCache& frames_;
-    FrameCache::Entry remembered_;
-    std::optional<GeometryRequest> remembered_geometry_;
+    std::optional<GeometryRequest> remembered_frame_;
     FrameExtents decoration_;
     Rect border_box_;
     Rect parent_origin_;
-    xcb_window_t parent_ = XCB_NONE;
 };
 
 // The titles of many windows: _NET_WM_NAME of all in one batch, then WM_NAME in a second

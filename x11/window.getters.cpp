@@ -60,12 +60,12 @@ std::unique_ptr<int> WindowX11::get_process_id() const {
     return std::make_unique<int>(pid.read(*connection_));
 }
 
+// No gate: TranslateCoordinates accepts only a window that exists, so the query itself
+// raises for a vanished window as the gate would, one request fewer on the hottest path.
 Rect WindowX11::outer_rect() const {
     connection_->check();
-    auto gate = get_attributes(*connection_, window_);
     WmProbe wm(*connection_);
     OuterRectQuery outer(*connection_, window_, frames_);
-    pass_gate(*connection_, gate);
     bool framed = wm.read().active;
     return outer.read(*connection_, framed);
 }

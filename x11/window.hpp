@@ -36,7 +36,7 @@ public:
     xcb_window_t id() const noexcept { return window_; }
 
 private:
-    // The frame-inclusive rectangle, gate included, in one round trip.
+    // The frame-inclusive rectangle, in one round trip once the frame is known.
     Rect outer_rect() const;
     void show_for_capture() const;
 

@@ -46,12 +46,13 @@ def finder_on(desktop):
 
 
 def found(finder, title):
-    """The first window whose title contains `title`, once the desktop shows one."""
+    """The first window whose title contains `title`, once the desktop shows one; a window
+    listed above it that vanishes meanwhile (windows come and go in some tests) is no error."""
 
     def attempt():
         try:
             return finder.get_window_by_title(title)
-        except WindowDoesNotFoundException:
+        except (WindowDoesNotFoundException, WindowDoesNotValidException):
             return None
 
     try:
