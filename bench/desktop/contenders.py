@@ -38,6 +38,7 @@ class Row:
     run: object = None
     check: object = None
     kind: str = "fast"  # fast, slow or process: how many repetitions it gets
+    check_after: bool = False  # the check talks to X: run it after the timed calls
     unavailable: str = ""
     info: dict = dataclasses.field(default_factory=dict)
 
@@ -98,10 +99,13 @@ def velvane_rows(module_dir, expected):
 
     rows = [Row("titles", operations[0][1], finder.get_all_titles, check_titles(expected)),
             Row("find_title", operations[1][1],
-                lambda: finder.get_window_by_title(expected.target_title), check_found),
+                lambda: finder.get_window_by_title(expected.target_title), check_found,
+                check_after=True),
             Row("find_pid", operations[2][1],
-                lambda: finder.get_window_by_process_id(expected.target_pid), check_found),
-            Row("windows", operations[3][1], finder.get_all_windows, check_windows),
+                lambda: finder.get_window_by_process_id(expected.target_pid), check_found,
+                check_after=True),
+            Row("windows", operations[3][1], finder.get_all_windows, check_windows,
+                check_after=True),
             Row("geometry", operations[4][1], sized.get_points, check_points),
             Row("geometry", operations[5][1], sized.get_size, check_size)]
     rows += binding_floor_rows(len(expected.titles))

@@ -17,16 +17,26 @@ def reps_for(kind, quick):
 
 
 def time_row(row, reps):
-    """Sorted times in ns after one warm-up call; every answer is checked, outside the timing."""
+    """Sorted times in ns after one warm-up call; every answer is checked, outside the timing.
+
+    A row whose check asks X about each answer (a window's title, say) keeps its answers and
+    checks them after the last call: hundreds of round trips between two timed calls would
+    leave the next one to start from cold caches, which the reference's tight loop never does.
+    """
     gc.collect()
-    times = []
+    times, kept = [], []
     for rep in range(reps + 1):
         start = time.perf_counter_ns()
         answer = row.run()
         elapsed = time.perf_counter_ns() - start
-        row.check(answer)
+        if row.check_after:
+            kept.append(answer)
+        else:
+            row.check(answer)
         if rep:
             times.append(elapsed)
+    for answer in kept:
+        row.check(answer)
     return sorted(times)
 
 
