@@ -27,7 +27,7 @@ def wait_for(predicate, what, timeout=DEADLINE):
 
 def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
     """Waits until `predicate` has held for `hold` seconds in a row: a window manager may still
-    act on an earlier request (fluxbox raises a focused window after a delay)."""
+    be acting on an earlier request when the state it asked for first shows."""
     end = time.monotonic() + timeout
     since = None
     while True:

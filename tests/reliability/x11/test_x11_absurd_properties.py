@@ -138,6 +138,7 @@ def test_frame_extents_forged_by_the_client_leave_the_outer_rectangle_as_it_is(o
     window = client.window("forged-extents")
     forged = found(finder, "forged-extents")
     wait_for(lambda: openbox.frame_extents(window.id) != (0, 0, 0, 0), "openbox's frame extents")
+
     def outer(window_object):
         points = window_object.get_points()
         corners = [(p.x, p.y) for p in (points.left_top, points.right_top, points.right_bottom,
