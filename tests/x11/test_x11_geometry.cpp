@@ -25,15 +25,18 @@ struct ExtentsCase {
 
 void PrintTo(const ExtentsCase& c, std::ostream* os) { *os << c.name; }
 
+void expect_extents(const FrameExtents& got, const FrameExtents& expected) {
+    EXPECT_EQ(got.left, expected.left);
+    EXPECT_EQ(got.right, expected.right);
+    EXPECT_EQ(got.top, expected.top);
+    EXPECT_EQ(got.bottom, expected.bottom);
+}
+
 class Extents : public testing::TestWithParam<ExtentsCase> {};
 
 TEST_P(Extents, AreReadOnlyFromFourCardinals) {
     const auto& c = GetParam();
-    auto got = frame_extents(cardinals(c.type, c.items, c.format));
-    EXPECT_EQ(got.left, c.expected.left);
-    EXPECT_EQ(got.right, c.expected.right);
-    EXPECT_EQ(got.top, c.expected.top);
-    EXPECT_EQ(got.bottom, c.expected.bottom);
+    expect_extents(frame_extents(cardinals(c.type, c.items, c.format)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,11 +111,7 @@ class WithinFrame : public testing::TestWithParam<WithinFrameCase> {};
 // The window's border box is (100, 120)-(400, 320) in every case.
 TEST_P(WithinFrame, KeepsEachExtentToTheRoomTheFrameLeaves) {
     const auto& c = GetParam();
-    auto got = within_frame(c.claimed, Rect{100, 120, 400, 320}, c.frame);
-    EXPECT_EQ(got.left, c.expected.left);
-    EXPECT_EQ(got.right, c.expected.right);
-    EXPECT_EQ(got.top, c.expected.top);
-    EXPECT_EQ(got.bottom, c.expected.bottom);
+    expect_extents(within_frame(c.claimed, Rect{100, 120, 400, 320}, c.frame), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
