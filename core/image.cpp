@@ -62,13 +62,10 @@ void bgra_to_rgb(const unsigned char* source, unsigned char* target, std::size_t
     convert_scalar(source + 4 * done, target + 3 * done, count - done);
 }
 
-pybind11::array_t<unsigned char> rgb_image(const unsigned char* bgra, std::size_t width,
-                                           std::size_t height) {
+Screenshot rgb_image(const unsigned char* bgra, std::size_t width, std::size_t height) {
     constexpr auto limit = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
     if (width != 0 && height > limit / 4 / width) throw std::bad_alloc();
-    pybind11::array_t<unsigned char> image({static_cast<pybind11::ssize_t>(height),
-                                            static_cast<pybind11::ssize_t>(width),
-                                            pybind11::ssize_t{3}});
+    Screenshot image = new_screenshot(height, width);
     bgra_to_rgb(bgra, image.mutable_data(), width * height);
     return image;
 }

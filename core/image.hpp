@@ -3,16 +3,15 @@
 
 #include <cstddef>
 
-#include <pybind11/numpy.h>
+#include "core/screenshot.hpp"
 
 namespace velvane::core {
 
 // Writes `count` pixels of (blue, green, red, unused) as (red, green, blue).
 void bgra_to_rgb(const unsigned char* source, unsigned char* target, std::size_t count) noexcept;
 
-// A new C-contiguous (height, width, 3) uint8 array of the image; `bgra` holds
-// width * height four-byte pixels, rows top-down without gaps.
-pybind11::array_t<unsigned char> rgb_image(const unsigned char* bgra, std::size_t width,
-                                           std::size_t height);
+// A new (height, width, 3) screenshot of the image; `bgra` holds width * height four-byte
+// pixels, rows top-down without gaps.
+Screenshot rgb_image(const unsigned char* bgra, std::size_t width, std::size_t height);
 
 }  // namespace velvane::core

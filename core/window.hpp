@@ -4,10 +4,8 @@
 #include <memory>
 #include <string>
 
-// The screenshot's array type is the one thing the core takes from the binding library.
-#include <pybind11/numpy.h>
-
 #include "core/geometry.hpp"
+#include "core/screenshot.hpp"
 
 namespace velvane::core {
 
@@ -20,7 +18,7 @@ public:
     virtual std::unique_ptr<Size> get_size() const = 0;
     virtual std::unique_ptr<int> get_process_id() const = 0;
     virtual std::unique_ptr<bool> is_valid() const = 0;
-    virtual pybind11::array_t<unsigned char, 16> get_screenshot() = 0;
+    virtual Screenshot get_screenshot() = 0;
     virtual std::unique_ptr<Size> get_max_size() = 0;
     virtual std::unique_ptr<Size> get_min_size() = 0;
     virtual void set_minimize(bool is_minimize) = 0;

@@ -196,7 +196,7 @@ std::unique_ptr<std::string> WindowWindows::get_title() const {
     return title;
 }
 
-pybind11::array_t<unsigned char, 16> WindowWindows::get_screenshot() {
+core::Screenshot WindowWindows::get_screenshot() {
     require_window();
     std::optional<MinimizeAgain> minimized;
     if (IsIconic(hwnd()) == 1) {

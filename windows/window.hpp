@@ -20,7 +20,7 @@ public:
     std::unique_ptr<core::Size> get_size() const override;
     std::unique_ptr<int> get_process_id() const override;
     std::unique_ptr<bool> is_valid() const override;
-    pybind11::array_t<unsigned char, 16> get_screenshot() override;
+    core::Screenshot get_screenshot() override;
     std::unique_ptr<core::Size> get_max_size() override;
     std::unique_ptr<core::Size> get_min_size() override;
     void set_minimize(bool is_minimize) override;

@@ -152,7 +152,7 @@ constexpr auto kTolerate = [](const Connection& connection, auto answer) {
     return tolerate(connection, std::move(answer));
 };
 
-pybind11::array_t<unsigned char> black(std::size_t width, std::size_t height) {
+core::Screenshot black(std::size_t width, std::size_t height) {
     std::vector<std::uint8_t> zeros(width * height * 4, 0);
     return core::rgb_image(zeros.data(), width, height);
 }
@@ -166,8 +166,8 @@ PixelFormat format_of(const Connection& connection, const Source& source) {
 }
 
 // The RGB image of `rect` from the pixels of `area` inside it; the rest is black.
-pybind11::array_t<unsigned char> convert(const PixelFormat& format, const Pixels& pixels,
-                                         const Rect& rect, const Rect& area) {
+core::Screenshot convert(const PixelFormat& format, const Pixels& pixels,
+                         const Rect& rect, const Rect& area) {
     auto width = static_cast<std::size_t>(rect.right - rect.left);
     auto height = static_cast<std::size_t>(rect.bottom - rect.top);
     if (!pixels.data) return black(width, height);
@@ -191,7 +191,7 @@ std::size_t bytes_of(const PixelFormat& format, const Rect& area) {
 }
 
 // Reads `rect` from a source whose place and format are known: one round trip.
-pybind11::array_t<unsigned char> capture(Connection& connection, const Source& source, const Rect& rect) {
+core::Screenshot capture(Connection& connection, const Source& source, const Rect& rect) {
     Rect area = intersection(rect, source.bounds);
     if (source.drawable == XCB_NONE || is_empty(area))
         return black(static_cast<std::size_t>(rect.right - rect.left),
@@ -212,8 +212,8 @@ Source root_source(const Connection& connection) {
 // unbounded); the image of the guessed area comes in the same round trip, and is read
 // again only when the frame turns out to lie elsewhere. `climb` asks whether `frame` is a
 // child of the root; when it is not, the frame above it is captured instead.
-pybind11::array_t<unsigned char> capture_frame(Connection& connection, const Rect& rect,
-                                               xcb_window_t frame, const Rect& guess, bool climb) {
+core::Screenshot capture_frame(Connection& connection, const Rect& rect,
+                               xcb_window_t frame, const Rect& guess, bool climb) {
     std::optional<TreeRequest> tree;
     if (climb) tree.emplace(query_tree(connection, frame));
     auto attributes_request = get_attributes(connection, frame);
@@ -280,7 +280,7 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
     return target;
 }
 
-pybind11::array_t<unsigned char> capture_window(Connection& connection, const CaptureTarget& target) {
+core::Screenshot capture_window(Connection& connection, const CaptureTarget& target) {
     const Rect& rect = target.rect;
     // An empty rectangle raises InvalidSizeException, as get_size does.
     [[maybe_unused]] core::Size size(to_int(rect.right - rect.left), to_int(rect.bottom - rect.top));

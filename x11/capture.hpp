@@ -1,9 +1,9 @@
 // Capturing a window's outer rectangle as an RGB array, in two batches of requests.
 #pragma once
 
-#include <pybind11/numpy.h>
 #include <xcb/xcb.h>
 
+#include "core/screenshot.hpp"
 #include "x11/connection.hpp"
 #include "x11/frame.hpp"
 #include "x11/hints.hpp"
@@ -28,6 +28,6 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
 // Composite, so covering windows do not show, else the screen. Parts outside what can be
 // read are black. One more round trip when the frame is the window's parent or the window
 // itself.
-pybind11::array_t<unsigned char> capture_window(Connection& connection, const CaptureTarget& target);
+core::Screenshot capture_window(Connection& connection, const CaptureTarget& target);
 
 }  // namespace velvane::x11

@@ -128,7 +128,7 @@ void WindowX11::show_for_capture() const {
     }
 }
 
-pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
+core::Screenshot WindowX11::get_screenshot() {
     auto target = locate_for_capture(*connection_, window_, frames_);
     if (!target.iconic) return capture_window(*connection_, target);
     IconifyOnExit again{*connection_, window_};

@@ -24,7 +24,7 @@ struct WindowSetup {
     int left = 0, top = 0, width = 100, height = 50;
     bool gone = false;   // listed, but vanished before it was asked anything
     bool empty = false;  // value queries hand back empty pointers
-    std::optional<pybind11::array_t<unsigned char>> screenshot;
+    std::optional<core::Screenshot> screenshot;
 };
 
 class FakeWindow : public core::Window {
@@ -42,7 +42,7 @@ public:
     std::unique_ptr<Size> get_size() const override { return answer<Size>(setup_.width, setup_.height); }
     std::unique_ptr<int> get_process_id() const override { return answer<int>(setup_.process_id); }
     std::unique_ptr<bool> is_valid() const override { return std::make_unique<bool>(!setup_.gone); }
-    pybind11::array_t<unsigned char, 16> get_screenshot() override {
+    core::Screenshot get_screenshot() override {
         gate();
         if (!setup_.screenshot) throw std::logic_error("no screenshot set for this double");
         return *setup_.screenshot;

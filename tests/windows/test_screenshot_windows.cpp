@@ -9,28 +9,14 @@
 #include <string>
 #include <vector>
 
-#include <pybind11/embed.h>
-
 #include "core/exceptions.hpp"
 #include "tests/windows/desktop_fixture.hpp"
-
-namespace py = pybind11;
 
 namespace velvane::windows::testing {
 namespace {
 
 using core::exceptions::InvalidSizeException;
 using core::exceptions::WindowDoesNotValidException;
-
-// The screenshot is a numpy array, so these tests run inside an interpreter. It stays until
-// the process ends: numpy cannot be unloaded, and finalizing would only turn what it keeps
-// for the life of the process into leaks that LeakSanitizer reports.
-class Interpreter : public ::testing::Environment {
-public:
-    void SetUp() override { py::initialize_interpreter(); }
-};
-
-const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new Interpreter);
 
 const std::vector<std::string> gdi_sequence{
     "GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap", "SelectObject", "PrintWindow",
@@ -46,7 +32,7 @@ std::vector<std::string> from(const std::vector<std::string>& all, const std::st
     return {std::find(all.begin(), all.end(), first), all.end()};
 }
 
-bool all_zero(const py::array_t<unsigned char>& image) {
+bool all_zero(const core::Screenshot& image) {
     const auto* data = image.data();
     return std::all_of(data, data + image.size(), [](unsigned char b) { return b == 0; });
 }
@@ -61,8 +47,9 @@ TEST_F(DesktopTest, ImageIsRgbRowsFromTheTopOfTheWindow) {
     EXPECT_EQ(image.shape(0), 200);
     EXPECT_EQ(image.shape(1), 300);
     EXPECT_EQ(image.shape(2), 3);
-    EXPECT_EQ(image.strides(0), 900);
-    auto px = image.unchecked<3>();
+    auto px = [&image](std::size_t row, std::size_t column, std::size_t channel) -> int {
+        return image.at(row, column, channel);
+    };
     EXPECT_EQ((std::vector<int>{px(0, 0, 0), px(0, 0, 1), px(0, 0, 2)}),
               (std::vector<int>{255, 0, 0}));
     EXPECT_EQ((std::vector<int>{px(1, 5, 0), px(1, 5, 1), px(1, 5, 2)}),

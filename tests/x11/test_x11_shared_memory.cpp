@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include <pybind11/embed.h>
-
 #include "x11/capture.hpp"
 #include "x11/connection.hpp"
 #include "x11/requests.hpp"
@@ -79,9 +77,6 @@ class SharedMemoryCapture : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new PrivateServer();
-        // The interpreter stays until the process ends: numpy cannot be unloaded, and
-        // finalizing would turn what it keeps for the process's life into reported leaks.
-        if (!Py_IsInitialized()) pybind11::initialize_interpreter();
     }
     static void TearDownTestSuite() { delete server_; }
 
@@ -113,7 +108,7 @@ protected:
         return window;
     }
 
-    pybind11::array_t<unsigned char> capture(xcb_window_t window) {
+    core::Screenshot capture(xcb_window_t window) {
         FrameCache frames;
         return capture_window(*connection_, locate_for_capture(*connection_, window, frames));
     }
