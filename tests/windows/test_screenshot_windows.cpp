@@ -121,7 +121,7 @@ TEST_F(DesktopTest, MaximisedWindowIsCapturedAsItIs) {
     HWND hwnd = open(sized(30, 20));
     wrap(hwnd)->set_fullscreen(true);
     auto image = wrap(hwnd)->get_screenshot();
-    EXPECT_EQ(image.shape(1), 1920);
+    EXPECT_EQ(image.shape(1), 1920 + 2 * 8);
     EXPECT_EQ(desk().window(hwnd).state, sim::ShowState::maximized);
 }
 

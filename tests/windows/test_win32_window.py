@@ -7,7 +7,8 @@ from velvane.geometry import Point, Size
 
 UNLIMITED = 2**31 - 1
 ICONIC = (-32000, -32000, -31840, -31972)
-WORK_AREA = (0, 0, 1920, 1040)
+# The work area with the window's 8-pixel sizing border outside it.
+MAXIMIZED = (-8, -8, 1928, 1048)
 
 
 @pytest.mark.parametrize(
@@ -89,7 +90,7 @@ def test_minimise_maximise_and_restore(desktop, opened):
     window.set_fullscreen(False)
     assert (desktop.state(handle), desktop.rect(handle)) == ("normal", (100, 100, 400, 300))
     window.set_fullscreen(True)
-    assert (desktop.state(handle), desktop.rect(handle)) == ("maximized", WORK_AREA)
+    assert (desktop.state(handle), desktop.rect(handle)) == ("maximized", MAXIMIZED)
     window.set_minimize(False)
     assert (desktop.state(handle), desktop.rect(handle)) == ("normal", (100, 100, 400, 300))
 

@@ -13,6 +13,13 @@ constexpr RECT iconic_rect{-32000, -32000, -32000 + 160, -32000 + 28};
 
 HWND as_window(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 
+// NOTE: a maximised window fills the work area with its sizing border outside it, as
+// WM_GETMINMAXINFO's default maximised position and size place it.
+RECT maximized_rect(const RECT& work_area, LONG frame) {
+    return {work_area.left - frame, work_area.top - frame, work_area.right + frame,
+            work_area.bottom + frame};
+}
+
 }  // namespace
 
 std::uint32_t SimulatedWindow::pixel(LONG x, LONG y) const {
@@ -89,7 +96,7 @@ void Desktop::show(SimulatedWindow& window, HWND hwnd, int command) {
         return;
     case SW_MAXIMIZE:
         window.state = ShowState::maximized;
-        window.rect = work_area;
+        window.rect = maximized_rect(work_area, frame);
         window.setup.visible = true;
         activate(hwnd);
         return;
@@ -99,7 +106,7 @@ void Desktop::show(SimulatedWindow& window, HWND hwnd, int command) {
         // the maximised one when it was maximised before; a restore also ends maximising.
         if (was_minimized && window.restore_maximized) {
             window.state = ShowState::maximized;
-            window.rect = work_area;
+            window.rect = maximized_rect(work_area, frame);
         } else if (was_minimized || command == SW_RESTORE) {
             window.state = ShowState::normal;
             window.rect = window.normal_rect;
@@ -175,6 +182,9 @@ void Desktop::reset() {
     foreground = active = nullptr;
     refuse_foreground = false;
     work_area = RECT{0, 0, 1920, 1040};
+    frame = 8;
+    min_track = Extent{136, 39};
+    max_track = Extent{1940, 1100};
     dcs.clear();
     bitmaps.clear();
     calls.clear();

@@ -107,6 +107,11 @@ public:
     HWND active = nullptr;
     bool refuse_foreground = false;
     RECT work_area{0, 0, 1920, 1040};
+    LONG frame = 8;  // the sizing border of a window: SM_CXSIZEFRAME + SM_CXPADDEDBORDER
+    // The system's default track sizes (SM_CXMINTRACK..., SM_CXMAXTRACK...) on a 1920x1080
+    // screen: a resize stays within them unless the window answers limits of its own.
+    Extent min_track{136, 39};
+    Extent max_track{1940, 1100};
     std::map<std::uintptr_t, DeviceContext> dcs;
     std::map<std::uintptr_t, Bitmap> bitmaps;
     std::vector<Call> calls;

@@ -155,8 +155,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
                 clamped(static_cast<long long>(Y) + rect.bottom - rect.top)};
     }
     if (!(uFlags & SWP_NOSIZE)) {
-        const auto& low = window->setup.min_track;
-        const auto& high = window->setup.max_track;
+        // NOTE: Win32 fills in its default track sizes before the window answers
+        // WM_GETMINMAXINFO, so a window that does not handle it is still kept within them.
+        const auto& desk = sim::desktop();
+        const std::optional<sim::Extent> low = window->setup.min_track.value_or(desk.min_track);
+        const std::optional<sim::Extent> high = window->setup.max_track.value_or(desk.max_track);
         rect.right = clamped(static_cast<long long>(rect.left) +
                              tracked(cx, low, high, &sim::Extent::width));
         rect.bottom = clamped(static_cast<long long>(rect.top) +
