@@ -1,5 +1,5 @@
 // The Win32 numbers the backend relies on; compiled against the simulated desktop's header in
-// the test build and against a Windows toolchain's own headers in the cross-compile check.
+// the Linux build and against the real Windows headers in the Windows build.
 #include <cstdint>
 #include <type_traits>
 

@@ -1,0 +1,95 @@
+// The backend on an application nobody here wrote: Wine's notepad (Windows' own on Windows),
+// listed with its own process id, found by title, moved, resized, minimised, restored and
+// closed. Its pixels are not checked: under Wine, PrintWindow draws only what a window paints
+// for WM_ERASEBKGND and WM_PRINTCLIENT, and notepad's text area comes back black.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/windows/test_window_class.hpp"
+#include "windows/finder.hpp"
+#include "windows/window.hpp"
+
+namespace velvane::windows::testing {
+namespace {
+
+using core::Point;
+using core::Size;
+
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::vector<LONG> corners(HWND hwnd) {
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+class Notepad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        std::wstring command = L"notepad.exe";
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process_))
+            << "notepad.exe did not start";
+        CloseHandle(process_.hThread);
+        hwnd_ = wait_for_window_of(process_.dwProcessId);
+        ASSERT_NE(hwnd_, nullptr) << "notepad showed no window";
+    }
+
+    void TearDown() override {
+        if (!process_.hProcess) return;
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, 5000);
+        CloseHandle(process_.hProcess);
+    }
+
+    int pid() const { return static_cast<int>(process_.dwProcessId); }
+
+    PROCESS_INFORMATION process_{};
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(Notepad, IsListedFoundMovedResizedMinimisedRestoredAndClosed) {
+    const FinderWindows finder;
+    const auto by_pid = finder.get_window_by_process_id(pid());
+    ASSERT_NE(by_pid, nullptr) << "notepad is not listed with its own process id";
+    EXPECT_NE(pid(), static_cast<int>(GetCurrentProcessId()));
+    const std::string title = *by_pid->get_title();
+    EXPECT_NE(title.find("Notepad"), std::string::npos) << title;
+    const auto window = finder.get_window_by_title(title);
+    ASSERT_NE(window, nullptr) << "not found by its title " << title;
+    EXPECT_EQ(*window->get_process_id(), pid());
+
+    window->move(Point(70, 50));
+    window->resize(Size(500, 350));
+    EXPECT_TRUE(eventually([&] { return corners(hwnd_) == std::vector<LONG>{70, 50, 570, 400}; }))
+        << "moved and resized to " << corners(hwnd_)[0] << "," << corners(hwnd_)[1] << ","
+        << corners(hwnd_)[2] << "," << corners(hwnd_)[3];
+    window->set_minimize(true);
+    EXPECT_TRUE(eventually([&] { return IsIconic(hwnd_) != 0; })) << "not minimised";
+    window->set_minimize(false);
+    EXPECT_TRUE(eventually([&] { return corners(hwnd_) == std::vector<LONG>{70, 50, 570, 400}; }))
+        << "not restored";
+
+    window->close();
+    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0)
+        << "notepad did not end on WM_CLOSE";
+    EXPECT_FALSE(*window->is_valid());
+}
+
+}  // namespace
+}  // namespace velvane::windows::testing
