@@ -4,8 +4,9 @@ plain-server path."""
 import numpy
 import pytest
 
+import velvane
 from velvane.geometry import Point
-from x11_desktop import wait_for, wait_steady
+from x11_desktop import Desktop, wait_for, wait_steady
 
 RED = (255, 0, 0)
 
@@ -71,6 +72,32 @@ def test_a_minimised_window_is_captured_in_its_colours_and_iconified_again(
                     "the window iconified again")
 
 
+@pytest.fixture(scope="module")
+def undamaged(tmp_path_factory):
+    """openbox on a server without DAMAGE, where nothing reports a window's drawing."""
+    desktop = Desktop("openbox", tmp_path_factory.mktemp("undamaged"), ("DAMAGE",))
+    assert "DAMAGE" not in desktop.run("xdpyinfo").split()
+    yield desktop
+    desktop.close()
+
+
+def test_without_damage_a_minimised_window_is_still_captured_in_its_colours(undamaged, title,
+                                                                           monkeypatch):
+    monkeypatch.setenv("DISPLAY", undamaged.display)
+    tk = undamaged.tk(title, colour="#ff0000")
+    try:
+        window = velvane.get_finder().get_window_by_title(title)
+        y, x = centre_of_client(undamaged, window, tk.id)
+        window.set_minimize(True)
+        wait_for(lambda: undamaged.wm_state(tk.id) == "Iconic" and hidden(undamaged, tk.id),
+                 "the iconic state")
+        assert tuple(window.get_screenshot()[y, x]) == RED
+        wait_steady(lambda: undamaged.wm_state(tk.id) == "Iconic" and hidden(undamaged, tk.id),
+                    "the window iconified again")
+    finally:
+        undamaged.close_client(tk)
+
+
 @pytest.mark.parametrize("named_desktop", ["openbox", "fluxbox", "icewm"], indirect=True)
 def test_a_window_on_another_desktop_is_captured_and_sent_back(named_desktop, named_finder,
                                                                named_clients, title):
@@ -83,6 +110,10 @@ def test_a_window_on_another_desktop_is_captured_and_sent_back(named_desktop, na
     # NOTE: openbox and fluxbox mark the window Iconic a while after they hide it.
     wait_steady(lambda: desktop.window_desktop(tk.id) == 1 and hidden(desktop, tk.id),
                 "the window on desktop 1", hold=1.5)
+    left, top, width, height = desktop.frame(tk.id)
+    points = window.get_points()
+    assert (points.left_top.x, points.left_top.y, points.right_bottom.x, points.right_bottom.y) \
+        == (left, top, left + width, top + height)
     active = desktop.active_window()
     image = window.get_screenshot()
     assert image.shape == (size.height, size.width, 3)
