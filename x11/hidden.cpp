@@ -91,7 +91,8 @@ ShownForCapture::ShownForCapture(Connection& connection, xcb_window_t window, co
     if (connection.extensions().damage) damage_.emplace(connection, window);
     if (hidden.why == Hiding::other_desktop)
         send_to_root(connection, window, connection.atoms().net_wm_desktop, hidden.shown, kPager);
-    if (hidden.minimised) VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
+    if (hidden.minimised)
+        VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
     connection.flush();
     if (damage_) damage_->check_created();
 }

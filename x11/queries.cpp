@@ -12,6 +12,7 @@ namespace velvane::x11 {
 namespace {
 
 constexpr std::uint32_t kTitleWords = 16384;
+constexpr std::uint32_t kStateWords = 64;
 // Client specs per X-Resource request: 32 KiB, far below any server's request limit.
 constexpr std::size_t kSpecsPerRequest = 4096;
 
@@ -104,8 +105,8 @@ Rect OuterRectQuery::read(const Connection& connection, bool framed) {
 // Asked only of a window outside its frame, so the usual read stays one round trip.
 bool OuterRectQuery::is_shaded(const Connection& connection) const {
     const auto& atoms = connection.atoms();
-    auto state = expect(connection, get_property(connection, window_, atoms.net_wm_state, 64).answer());
-    auto states = items32(view_of(state.get()), XCB_ATOM_ATOM);
+    auto request = get_property(connection, window_, atoms.net_wm_state, kStateWords);
+    auto states = items32(view_of(expect(connection, request.answer()).get()), XCB_ATOM_ATOM);
     return std::find(states.begin(), states.end(), atoms.net_wm_state_shaded) != states.end();
 }
 
