@@ -102,11 +102,11 @@ std::unique_ptr<core::Size> WindowX11::get_max_size() {
         to_int(limited(limits.max_height, decoration.top + decoration.bottom, kLargestSide)));
 }
 
-// A window the desktop hides is brought out for the capture and put back, or refused with
-// the reason; never captured as the black of an image it does not have.
 pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
     auto target = locate_for_capture(*connection_, window_, frames_);
     if (target.viewable) return capture_window(*connection_, target);
+    // A window the desktop hides is brought out for the capture and put back, or refused
+    // with the reason; never captured as the black of an image it does not have.
     auto hidden = why_hidden(*connection_, window_);
     if (hidden.why == Hiding::shaded) return capture_window(*connection_, target);
     ShownForCapture shown(*connection_, window_, hidden);

@@ -171,6 +171,18 @@ def managed_clients(managed):
 
 
 @pytest.fixture
+def plain_finder(plain):
+    return _finder_on(plain)
+
+
+@pytest.fixture
+def plain_clients(plain):
+    started = Clients(plain)
+    yield started
+    started.close()
+
+
+@pytest.fixture
 def named_desktop(request, desktops):
     """The desktop a test names through indirect parametrisation: a window manager, or "none"."""
     return desktops.get(request.param)
@@ -184,17 +196,5 @@ def named_finder(named_desktop):
 @pytest.fixture
 def named_clients(named_desktop):
     started = Clients(named_desktop)
-    yield started
-    started.close()
-
-
-@pytest.fixture
-def plain_finder(plain):
-    return _finder_on(plain)
-
-
-@pytest.fixture
-def plain_clients(plain):
-    started = Clients(plain)
     yield started
     started.close()
