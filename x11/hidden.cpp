@@ -23,6 +23,7 @@ constexpr auto kSettle = std::chrono::milliseconds(100);
 constexpr auto kShowPoll = std::chrono::milliseconds(2);
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t kStateWords = 64;
+constexpr std::uint32_t kClientWords = 65536;
 constexpr std::uint32_t kPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 
 [[noreturn]] void cannot_capture(const std::string& why) {
@@ -39,9 +40,8 @@ void ask_desktop(const Connection& connection, xcb_window_t window, std::uint32_
     xcb_flush(connection.get());
 }
 
-}  // namespace
-
-HiddenWindow why_hidden(Connection& connection, xcb_window_t window) {
+// One round trip.
+std::optional<HiddenWindow> read_hiding(Connection& connection, xcb_window_t window) {
     connection.check();
     const auto& atoms = connection.atoms();
     auto gate = get_attributes(connection, window);
@@ -50,6 +50,7 @@ HiddenWindow why_hidden(Connection& connection, xcb_window_t window) {
     auto net_wm_state = get_property(connection, window, atoms.net_wm_state, kStateWords);
     auto desktop = get_property(connection, window, atoms.net_wm_desktop, 1);
     auto shown = get_property(connection, connection.root(), atoms.net_current_desktop, 1);
+    auto clients = get_property(connection, connection.root(), atoms.net_client_list, kClientWords);
     auto attributes = expect(connection, gate.answer());
     if (!attributes) throw_gone();
     bool managed = wm.read().active;
@@ -57,7 +58,9 @@ HiddenWindow why_hidden(Connection& connection, xcb_window_t window) {
     auto states = items32(view_of(expect(connection, net_wm_state.answer()).get()), XCB_ATOM_ATOM);
     auto on = first32(view_of(expect(connection, desktop.answer()).get()), XCB_ATOM_CARDINAL);
     auto current = first32(view_of(tolerate(connection, shown.answer()).get()), XCB_ATOM_CARDINAL);
+    auto managing = items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
 
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return std::nullopt;
     HiddenWindow hidden;
     bool unmapped = attributes->map_state == XCB_MAP_STATE_UNMAPPED;
     // Without a window manager only the application maps and unmaps its window.
@@ -73,11 +76,28 @@ HiddenWindow why_hidden(Connection& connection, xcb_window_t window) {
     } else if (state == XCB_ICCCM_WM_STATE_NORMAL && has(states, atoms.net_wm_state_shaded)) {
         hidden.why = Hiding::shaded;
     } else if (unmapped) {
-        // A window the application withdraws is unmapped at once; the window manager
-        // takes back its WM_STATE a little later.
-        hidden.why = Hiding::withdrawn;
+        // The window manager lists a window it is about to map, and one whose withdrawal
+        // it has yet to learn; it lets go of a window its application withdrew.
+        bool listed = std::find(managing.begin(), managing.end(), window) != managing.end();
+        hidden.why = listed ? Hiding::changing : Hiding::withdrawn;
     }
     return hidden;
+}
+
+}  // namespace
+
+std::optional<HiddenWindow> why_hidden(Connection& connection, xcb_window_t window) {
+    auto deadline = DamageWatch::Clock::now() + kShowTimeout;
+    for (;;) {
+        auto hidden = read_hiding(connection, window);
+        if (!hidden || (hidden->why != Hiding::changing && hidden->why != Hiding::withdrawn))
+            return hidden;
+        if (DamageWatch::Clock::now() >= deadline) {
+            if (hidden->why == Hiding::changing) hidden->why = Hiding::unexplained;
+            return hidden;
+        }
+        std::this_thread::sleep_for(kShowPoll);
+    }
 }
 
 ShownForCapture::ShownForCapture(Connection& connection, xcb_window_t window, const HiddenWindow& hidden)

@@ -18,6 +18,8 @@ enum class Hiding {
     minimised,       // iconified on the desktop shown
     other_desktop,   // on a desktop not shown (and maybe also minimised there)
     withdrawn,       // its application unmapped it
+    changing,        // unmapped, yet listed by the window manager: it is mapping the
+                     // window, or has yet to learn that its application withdrew it
     unexplained,     // the window manager hides it for a reason of its own
 };
 
@@ -28,8 +30,11 @@ struct HiddenWindow {
     std::uint32_t shown = 0;    // the desktop shown
 };
 
-// One round trip; throws WindowDoesNotValidException when the window has gone.
-HiddenWindow why_hidden(Connection& connection, xcb_window_t window);
+// Why the window is hidden, or nothing when it is viewable after all. An unmapped window
+// that is changing or withdrawn is asked again until it is shown, gone or one second has
+// passed: a new window is withdrawn until its application maps it, and X reuses window ids.
+// Each asking is one round trip. Throws WindowDoesNotValidException when the window has gone.
+std::optional<HiddenWindow> why_hidden(Connection& connection, xcb_window_t window);
 
 // Shows a minimised window, or one on another desktop, without activating it, and puts it
 // back as it was when it ends, also when the capture fails. Throws std::runtime_error,

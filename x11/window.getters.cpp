@@ -108,8 +108,9 @@ pybind11::array_t<unsigned char, 16> WindowX11::get_screenshot() {
     // A window the desktop hides is brought out for the capture and put back, or refused
     // with the reason; never captured as the black of an image it does not have.
     auto hidden = why_hidden(*connection_, window_);
-    if (hidden.why == Hiding::shaded) return capture_window(*connection_, target);
-    ShownForCapture shown(*connection_, window_, hidden);
+    if (!hidden || hidden->why == Hiding::shaded)
+        return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
+    ShownForCapture shown(*connection_, window_, *hidden);
     shown.wait_drawn();
     return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
 }
