@@ -22,6 +22,10 @@ struct Atoms {
     xcb_atom_t net_wm_state;
     xcb_atom_t net_wm_state_maximized_vert;
     xcb_atom_t net_wm_state_maximized_horz;
+    xcb_atom_t net_wm_state_hidden;
+    xcb_atom_t net_wm_state_shaded;
+    xcb_atom_t net_wm_desktop;
+    xcb_atom_t net_current_desktop;
     xcb_atom_t net_moveresize_window;
     xcb_atom_t net_close_window;
     xcb_atom_t net_active_window;

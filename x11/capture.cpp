@@ -10,12 +10,10 @@
 
 #include <xcb/composite.h>
 #include <xcb/shm.h>
-#include <xcb/xcb_icccm.h>
 
 #include "core/geometry.hpp"
 #include "core/image.hpp"
 #include "x11/pixels.hpp"
-#include "x11/property.hpp"
 #include "x11/queries.hpp"
 #include "x11/requests.hpp"
 #include "x11/window.hpp"
@@ -260,18 +258,16 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
     auto gate = get_attributes(connection, window);
     WmProbe wm(connection);
     OuterRectQuery outer(connection, window, frames);
-    auto state = get_property(connection, window, connection.atoms().wm_state, 2);
     std::optional<TreeRequest> tree;
     if (connection.extensions().composite) tree.emplace(query_tree(connection, window));
-    pass_gate(connection, gate);
+    auto attributes = expect(connection, gate.answer());
+    if (!attributes) throw_gone();
     CaptureTarget target;
     target.window = window;
+    target.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     target.rect = outer.read(connection, wm.read().active);
     target.border_box = outer.border_box();
     target.parent_origin = outer.parent_origin();
-    auto wm_state = expect(connection, state.answer());
-    target.iconic = first32(view_of(wm_state.get()), connection.atoms().wm_state) ==
-                    XCB_ICCCM_WM_STATE_ICONIC;
     if (tree) {
         auto reply = expect(connection, tree->answer());
         if (!reply) throw_gone();

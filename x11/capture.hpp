@@ -14,13 +14,13 @@ namespace velvane::x11 {
 struct CaptureTarget {
     xcb_window_t window = XCB_NONE;
     Rect rect;        // the outer rectangle, root coordinates
-    bool iconic = false;
+    bool viewable = false;
     xcb_window_t parent = XCB_NONE;  // known only under Composite
     Rect border_box;     // the window with its border, root coordinates
     Rect parent_origin;  // the parent's inside corner, root coordinates
 };
 
-// The gate, WM_STATE, the outer rectangle and the window's parent in one round trip;
+// The gate, whether the window is viewable, the outer rectangle and the window's parent in one round trip;
 // throws WindowDoesNotValidException when the window has gone.
 CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, FrameCache& frames);
 

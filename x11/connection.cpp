@@ -57,6 +57,7 @@ void Connection::ask_extensions() {
     xcb_prefetch_extension_data(c, &xcb_composite_id);
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_res_id);
+    xcb_prefetch_extension_data(c, &xcb_damage_id);
     atoms_ = intern_atoms(c);
     auto present = [c](xcb_extension_t* id) {
         const auto* data = xcb_get_extension_data(c, id);
@@ -70,6 +71,8 @@ void Connection::ask_extensions() {
     if (present(&xcb_shm_id)) shm_version_.emplace(c, xcb_shm_query_version(c), xcb_shm_query_version_reply);
     if (present(&xcb_res_id))
         resource_version_.emplace(c, xcb_res_query_version(c, 1, 2), xcb_res_query_version_reply);
+    if (present(&xcb_damage_id))
+        damage_version_.emplace(c, xcb_damage_query_version(c, 1, 1), xcb_damage_query_version_reply);
 }
 
 const Extensions& Connection::extensions() const {
@@ -89,9 +92,16 @@ void Connection::read_extensions() const {
         found.resource =
             reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
     }
+    if (damage_version_) {
+        auto reply = tolerate(*this, damage_version_->answer());
+        found.damage = reply && (reply->major_version > 1 ||
+                                 (reply->major_version == 1 && reply->minor_version >= 1));
+        found.damage_event = xcb_get_extension_data(get(), &xcb_damage_id)->first_event;
+    }
     composite_version_.reset();
     shm_version_.reset();
     resource_version_.reset();
+    damage_version_.reset();
     extensions_ = found;
 }
 

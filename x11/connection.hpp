@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/res.h>
 #include <xcb/shm.h>
 
@@ -22,6 +23,8 @@ struct Extensions {
     bool composite = false;  // 0.2 or later: a window's own pixmap can be named
     bool shm = false;        // MIT-SHM
     bool resource = false;   // X-Resource 1.2 or later: client ids with their PIDs
+    bool damage = false;     // DAMAGE 1.1 or later: a window's drawing is reported
+    std::uint8_t damage_event = 0;  // the first event number of DAMAGE
 };
 
 // Whether an EWMH window manager runs, and which of its requests it supports.
@@ -75,6 +78,8 @@ private:
         Request<xcb_composite_query_version_reply_t, xcb_composite_query_version_cookie_t>;
     using ShmVersion = Request<xcb_shm_query_version_reply_t, xcb_shm_query_version_cookie_t>;
     using ResourceVersion = Request<xcb_res_query_version_reply_t, xcb_res_query_version_cookie_t>;
+    using DamageVersion =
+        Request<xcb_damage_query_version_reply_t, xcb_damage_query_version_cookie_t>;
 
     void ask_extensions();
     void read_extensions() const;
@@ -87,6 +92,7 @@ private:
     mutable std::optional<CompositeVersion> composite_version_;
     mutable std::optional<ShmVersion> shm_version_;
     mutable std::optional<ResourceVersion> resource_version_;
+    mutable std::optional<DamageVersion> damage_version_;
     mutable std::optional<Extensions> extensions_;
     bool redirected_ = false;
     std::optional<WmSupport> wm_support_;

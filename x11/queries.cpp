@@ -12,6 +12,7 @@ namespace velvane::x11 {
 namespace {
 
 constexpr std::uint32_t kTitleWords = 16384;
+constexpr std::uint32_t kStateWords = 64;
 // Client specs per X-Resource request: 32 KiB, far below any server's request limit.
 constexpr std::size_t kSpecsPerRequest = 4096;
 
@@ -89,12 +90,24 @@ Rect OuterRectQuery::read(const Connection& connection, bool framed) {
     parent_origin_ = {border_box_.left - geometry->x, border_box_.top - geometry->y,
                       border_box_.left - geometry->x, border_box_.top - geometry->y};
     FrameExtents frame = framed ? frame_extents(view_of(extents.get())) : FrameExtents{};
+    std::optional<Rect> box;
     if (!is_zero(frame)) {
-        auto box = frame_box(connection);
+        box = frame_box(connection);
         frame = box ? within_frame(frame, border_box_, *box) : FrameExtents{};
     }
     decoration_ = {frame.left + border, frame.right + border, frame.top + border, frame.bottom + border};
+    if (box && !contains(*box, border_box_) && is_shaded(connection)) return *box;
     return outer_rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height, border, frame);
+}
+
+// NOTE: openbox and icewm shade a window by shrinking its frame to the title bar and
+// leaving the window where it was, outside the frame; what the screen shows is the frame.
+// Asked only of a window outside its frame, so the usual read stays one round trip.
+bool OuterRectQuery::is_shaded(const Connection& connection) const {
+    const auto& atoms = connection.atoms();
+    auto request = get_property(connection, window_, atoms.net_wm_state, kStateWords);
+    auto states = items32(view_of(expect(connection, request.answer()).get()), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), atoms.net_wm_state_shaded) != states.end();
 }
 
 std::optional<Rect> OuterRectQuery::frame_box(const Connection& connection) {

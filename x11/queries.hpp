@@ -47,7 +47,7 @@ private:
 // only as far as the window's top-level frame really reaches around it. The frame's
 // geometry is asked in the same batch when `frames` remembers it; when it does not, or the
 // window lies outside it, read() climbs to the frame (a round trip per level) and
-// remembers it.
+// remembers it. A shaded window's rectangle is its frame's: the title bar the screen shows.
 class OuterRectQuery {
 public:
     OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames);
@@ -62,6 +62,7 @@ public:
 private:
     // The border box of the child of the root that holds the window.
     std::optional<Rect> frame_box(const Connection& connection);
+    bool is_shaded(const Connection& connection) const;
 
     xcb_window_t window_;
     GeometryRequest geometry_;

@@ -1,12 +1,10 @@
 // WindowX11 queries: each behind the validity gate, each one round trip unless it says otherwise.
 #include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include <limits>
 
 #include "core/geometry.hpp"
 #include "x11/capture.hpp"
+#include "x11/hidden.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
 #include "x11/window.hpp"
@@ -16,15 +14,6 @@ namespace velvane::x11 {
 namespace {
 
 constexpr std::int64_t kLargestSide = std::numeric_limits<int>::max();
-constexpr auto kShowTimeout = std::chrono::seconds(1);
-constexpr auto kShowPoll = std::chrono::milliseconds(2);
-
-// Iconifies the window again when a capture ends, also when it ends with an error.
-struct IconifyOnExit {
-    const Connection& connection;
-    xcb_window_t window;
-    ~IconifyOnExit() { ask_iconic(connection, window); }
-};
 
 std::int64_t limited(std::int64_t hint, std::int64_t decoration, std::int64_t otherwise) {
     return hint > 0 ? std::min(hint + decoration, kLargestSide) : otherwise;
@@ -113,26 +102,16 @@ std::unique_ptr<core::Size> WindowX11::get_max_size() {
         to_int(limited(limits.max_height, decoration.top + decoration.bottom, kLargestSide)));
 }
 
-// Waits, within a bound, for the window manager to show the window again.
-void WindowX11::show_for_capture() const {
-    VoidRequest(connection_->get(), xcb_map_window_checked(connection_->get(), window_));
-    connection_->flush();
-    auto deadline = std::chrono::steady_clock::now() + kShowTimeout;
-    for (;;) {
-        auto gate = get_attributes(*connection_, window_);
-        auto attributes = expect(*connection_, gate.answer());
-        if (!attributes) throw_gone();
-        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return;
-        if (std::chrono::steady_clock::now() >= deadline) return;
-        std::this_thread::sleep_for(kShowPoll);
-    }
-}
-
 core::Screenshot WindowX11::get_screenshot() {
     auto target = locate_for_capture(*connection_, window_, frames_);
-    if (!target.iconic) return capture_window(*connection_, target);
-    IconifyOnExit again{*connection_, window_};
-    show_for_capture();
+    if (target.viewable) return capture_window(*connection_, target);
+    // A window the desktop hides is brought out for the capture and put back, or refused
+    // with the reason; never captured as the black of an image it does not have.
+    auto hidden = why_hidden(*connection_, window_);
+    if (!hidden || hidden->why == Hiding::shaded)
+        return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
+    ShownForCapture shown(*connection_, window_, *hidden);
+    shown.wait_drawn();
     return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
 }
 

@@ -38,7 +38,6 @@ public:
 private:
     // The frame-inclusive rectangle, in one round trip once the frame is known.
     Rect outer_rect() const;
-    void show_for_capture() const;
 
     std::shared_ptr<Connection> connection_;
     xcb_window_t window_;

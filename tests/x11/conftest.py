@@ -180,3 +180,21 @@ def plain_clients(plain):
     started = Clients(plain)
     yield started
     started.close()
+
+
+@pytest.fixture
+def named_desktop(request, desktops):
+    """The desktop a test names through indirect parametrisation: a window manager, or "none"."""
+    return desktops.get(request.param)
+
+
+@pytest.fixture
+def named_finder(named_desktop):
+    return _finder_on(named_desktop)
+
+
+@pytest.fixture
+def named_clients(named_desktop):
+    started = Clients(named_desktop)
+    yield started
+    started.close()

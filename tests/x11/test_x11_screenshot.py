@@ -1,10 +1,12 @@
-"""Captures: shape, known colours, covered and minimised windows, and the plain-server path."""
+"""Captures: shape, known colours, covered, minimised, hidden and shaded windows, and the
+plain-server path."""
 
 import numpy
 import pytest
 
+import velvane
 from velvane.geometry import Point
-from x11_desktop import wait_for
+from x11_desktop import Desktop, wait_for, wait_steady
 
 RED = (255, 0, 0)
 
@@ -40,17 +42,124 @@ def test_a_covered_window_shows_its_own_content(desktop, finder, clients, title)
     assert tuple(window.get_screenshot()[y, x]) == RED
 
 
-def test_a_minimised_window_is_captured_and_iconified_again(managed, managed_finder,
-                                                            managed_clients, title):
-    tk = managed_clients.tk(title, colour="#ff0000")
+# Clients that paint only when exposed: their window has no image until they redraw it.
+EXPOSE_PAINTERS = {
+    "tk": lambda clients, title: clients.tk(title, colour="#ff0000"),
+    "xterm": lambda clients, title: clients.program(
+        ["xterm", "-T", title, "-bg", "red", "-fg", "red", "-geometry", "40x12+100+100"], title),
+}
+
+
+def hidden(desktop, window):
+    return "IsViewable" not in desktop.xwininfo(window)
+
+
+@pytest.mark.parametrize("painter", EXPOSE_PAINTERS)
+def test_a_minimised_window_is_captured_in_its_colours_and_iconified_again(
+        managed, managed_finder, managed_clients, title, painter):
+    client = EXPOSE_PAINTERS[painter](managed_clients, title)
     window = managed_finder.get_window_by_title(title)
-    window.set_minimize(True)
-    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the iconic state")
-    image = window.get_screenshot()
+    y, x = centre_of_client(managed, window, client.id)
     size = window.get_size()
+    for _ in range(2):
+        window.set_minimize(True)
+        wait_for(lambda: managed.wm_state(client.id) == "Iconic" and hidden(managed, client.id),
+                 "the iconic state")
+        image = window.get_screenshot()
+        assert image.shape == (size.height, size.width, 3)
+        assert tuple(image[y, x]) == RED
+        wait_steady(lambda: managed.wm_state(client.id) == "Iconic" and hidden(managed, client.id),
+                    "the window iconified again")
+
+
+@pytest.fixture(scope="module")
+def undamaged(tmp_path_factory):
+    """openbox on a server without DAMAGE, where nothing reports a window's drawing."""
+    desktop = Desktop("openbox", tmp_path_factory.mktemp("undamaged"), ("DAMAGE",))
+    assert "DAMAGE" not in desktop.run("xdpyinfo").split()
+    yield desktop
+    desktop.close()
+
+
+def test_without_damage_a_minimised_window_is_still_captured_in_its_colours(undamaged, title,
+                                                                           monkeypatch):
+    monkeypatch.setenv("DISPLAY", undamaged.display)
+    tk = undamaged.tk(title, colour="#ff0000")
+    try:
+        window = velvane.get_finder().get_window_by_title(title)
+        y, x = centre_of_client(undamaged, window, tk.id)
+        window.set_minimize(True)
+        wait_for(lambda: undamaged.wm_state(tk.id) == "Iconic" and hidden(undamaged, tk.id),
+                 "the iconic state")
+        assert tuple(window.get_screenshot()[y, x]) == RED
+        wait_steady(lambda: undamaged.wm_state(tk.id) == "Iconic" and hidden(undamaged, tk.id),
+                    "the window iconified again")
+    finally:
+        undamaged.close_client(tk)
+
+
+@pytest.mark.parametrize("named_desktop", ["openbox", "fluxbox", "icewm"], indirect=True)
+def test_a_window_on_another_desktop_is_captured_and_sent_back(named_desktop, named_finder,
+                                                               named_clients, title):
+    desktop = named_desktop
+    tk = named_clients.tk(title, colour="#ff0000")
+    window = named_finder.get_window_by_title(title)
+    y, x = centre_of_client(desktop, window, tk.id)
+    size = window.get_size()
+    desktop.run("xdotool", "set_desktop_for_window", str(tk.id), "1")
+    # NOTE: openbox and fluxbox mark the window Iconic a while after they hide it.
+    wait_steady(lambda: desktop.window_desktop(tk.id) == 1 and hidden(desktop, tk.id),
+                "the window on desktop 1", hold=1.5)
+    left, top, width, height = desktop.frame(tk.id)
+    points = window.get_points()
+    assert (points.left_top.x, points.left_top.y, points.right_bottom.x, points.right_bottom.y) \
+        == (left, top, left + width, top + height)
+    active = desktop.active_window()
+    image = window.get_screenshot()
     assert image.shape == (size.height, size.width, 3)
-    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the window iconified again")
-    assert "IsUnMapped" in managed.xwininfo(tk.id)
+    assert tuple(image[y, x]) == RED
+    wait_steady(lambda: desktop.window_desktop(tk.id) == 1 and hidden(desktop, tk.id)
+                and desktop.current_desktop() == 0 and desktop.active_window() == active,
+                "the window back on its desktop, nothing else changed")
+
+
+@pytest.mark.parametrize("named_desktop", ["openbox", "fluxbox", "icewm", "none"], indirect=True)
+def test_a_window_its_application_withdrew_is_valid_and_not_captured(named_desktop, named_finder,
+                                                                    named_clients, title):
+    desktop = named_desktop
+    tk = named_clients.tk(title, colour="#ff0000")
+    window = named_finder.get_window_by_title(title)
+    tk.tell("withdraw")
+    wait_for(lambda: hidden(desktop, tk.id) and tk.id not in desktop.client_list(), "the withdrawal")
+    assert window.is_valid()
+    with pytest.raises(RuntimeError, match="its application does not show it"):
+        window.get_screenshot()
+    assert hidden(desktop, tk.id)
+    tk.tell("show")
+    wait_for(lambda: not hidden(desktop, tk.id), "the window shown again")
+    y, x = centre_of_client(desktop, window, tk.id)
+    wait_for(lambda: tuple(window.get_screenshot()[y, x]) == RED, "the window's red again")
+
+
+@pytest.mark.parametrize("named_desktop", ["openbox", "icewm"], indirect=True)
+def test_a_shaded_window_is_its_title_bar(named_desktop, named_finder, named_clients, title):
+    desktop = named_desktop
+    tk = named_clients.tk(title, colour="#ff0000", geometry="300x200+100+100")
+    window = named_finder.get_window_by_title(title)
+    unshaded = desktop.frame(tk.id)
+    desktop.run("wmctrl", "-i", "-r", str(tk.id), "-b", "add,shaded")
+    wait_steady(lambda: desktop.frame(tk.id)[3] < unshaded[3] / 2, "the shaded frame")
+    left, top, width, height = desktop.frame(tk.id)
+    points = window.get_points()
+    assert (points.left_top.x, points.left_top.y, points.right_bottom.x, points.right_bottom.y) \
+        == (left, top, left + width, top + height)
+    assert window.get_size().height == height
+    image = window.get_screenshot()
+    assert image.shape == (height, width, 3)
+    assert (image == desktop.screen_pixels(left, top, width, height)).all()
+    desktop.run("wmctrl", "-i", "-r", str(tk.id), "-b", "remove,shaded")
+    wait_steady(lambda: desktop.frame(tk.id) == unshaded, "the unshaded frame")
+    assert window.get_size().height == unshaded[3]
 
 
 def test_without_composite_the_screen_is_read(plain, plain_finder, plain_clients, title):

@@ -9,6 +9,9 @@ import subprocess
 import sys
 import time
 
+import numpy
+from Xlib import X, display
+
 CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
 DEADLINE = 10.0
 
@@ -65,6 +68,11 @@ class Client:
     @property
     def pid(self):
         return self.process.pid
+
+    def tell(self, line):
+        """Sends a command line to a client that reads them (tk_window.py)."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
 
 
 class Desktop:
@@ -225,6 +233,26 @@ class Desktop:
 
     def net_wm_state(self, window):
         return self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+
+    def window_desktop(self, window):
+        out = self.run("xprop", "-id", str(window), "_NET_WM_DESKTOP", check=False)
+        match = re.search(r"= (\d+)", out)
+        return int(match.group(1)) if match else None
+
+    def current_desktop(self):
+        out = self.run("xprop", "-root", "_NET_CURRENT_DESKTOP", check=False)
+        match = re.search(r"= (\d+)", out)
+        return int(match.group(1)) if match else None
+
+    def screen_pixels(self, left, top, width, height):
+        """What the screen shows in a rectangle, as a (height, width, 3) RGB array."""
+        connection = display.Display(self.display)
+        try:
+            root = connection.screen().root
+            data = root.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        finally:
+            connection.close()
+        return numpy.frombuffer(data, numpy.uint8).reshape(height, width, 4)[:, :, 2::-1]
 
     def wm_state(self, window):
         out = self.run("xprop", "-id", str(window), "WM_STATE", check=False)

@@ -1,7 +1,8 @@
 """A Tk window with a chosen title, colour, geometry and size limits; prints its X id, then waits.
 
 Usage: tk_window.py TITLE COLOUR WIDTHxHEIGHT+X+Y [--min WxH] [--max WxH]
-It ends when its standard input closes.
+Lines on its standard input act on it: "withdraw" withdraws the window, "show" shows it
+again; it ends when its standard input closes.
 """
 
 import argparse
@@ -14,6 +15,16 @@ from Xlib import display
 def size(text):
     width, height = text.split("x")
     return int(width), int(height)
+
+
+def obey(root, line):
+    command = line.strip()
+    if not line:
+        root.destroy()
+    elif command == "withdraw":
+        root.withdraw()
+    elif command == "show":
+        root.deiconify()
 
 
 def main():
@@ -33,7 +44,7 @@ def main():
         root.minsize(*args.min)
     if args.max:
         root.maxsize(*args.max)
-    root.tk.createfilehandler(sys.stdin, tkinter.READABLE, lambda *_: root.destroy())
+    root.tk.createfilehandler(sys.stdin, tkinter.READABLE, lambda *_: obey(root, sys.stdin.readline()))
     root.update()
     # Tk draws in an inner window; the top-level window the desktop sees is its parent,
     # the wrapper (not "wm frame", which names the window manager's frame once there is one).
