@@ -10,6 +10,7 @@
 #include "core/exceptions.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
+#include "x11/stacking.hpp"
 #include "x11/window.hpp"
 #include "x11/wm.hpp"
 
@@ -38,32 +39,37 @@ std::unique_ptr<std::string> FinderX11::get_os() const {
     return std::make_unique<std::string>(system + "::X11");
 }
 
-// Top-most first, as Win32 enumerates: the window manager's stacking list reversed, else
-// its client list, else the root's children as a plain X server stacks them.
+// Top-most first, as Win32 enumerates, in one round trip: the windows the window manager
+// lists (its stacking list, else its client list), ordered by where X stacks their frames;
+// without a window manager, the root's children as a plain X server stacks them.
+// NOTE: fluxbox leaves _NET_CLIENT_LIST_STACKING as it was when it restacks.
 std::vector<xcb_window_t> FinderX11::list_windows() const {
     auto& connection = *connection_;
     connection.check();
     const auto& atoms = connection.atoms();
     WmProbe probe(connection);
     auto stacking = get_property(connection, connection.root(), atoms.net_client_list_stacking, kListWords);
-    const auto& wm = probe.read();
-    if (!wm.active) return top_level_windows();
-    auto stacked = items32(view_of(tolerate(connection, stacking.answer()).get()), XCB_ATOM_WINDOW);
-    if (!stacked.empty()) return {stacked.rbegin(), stacked.rend()};
-    // Only a window manager without a stacking list costs this second round trip.
     auto clients = get_property(connection, connection.root(), atoms.net_client_list, kListWords);
-    return items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
+    auto tree_request = query_tree(connection, connection.root());
+    const auto& wm = probe.read();
+    auto tree = tolerate(connection, tree_request.answer());
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+    if (!wm.active) return top_level_windows(children, count);
+    auto managed = items32(view_of(tolerate(connection, stacking.answer()).get()), XCB_ATOM_WINDOW);
+    if (managed.empty())
+        managed = items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
+    return stack_by_frames(connection, managed, children, count);
 }
 
 // The root's children an unmanaged desktop shows: mapped, or iconified by a window
 // manager that has gone; override-redirect menus and tooltips and input-only windows are
 // no application windows.
-std::vector<xcb_window_t> FinderX11::top_level_windows() const {
+std::vector<xcb_window_t> FinderX11::top_level_windows(const xcb_window_t* children,
+                                                       std::size_t count) const {
     auto& connection = *connection_;
-    auto tree = tolerate(connection, query_tree(connection, connection.root()).answer());
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    std::vector<xcb_window_t> stacked(children, children + xcb_query_tree_children_length(tree.get()));
+    std::vector<xcb_window_t> stacked(children, children + count);
     std::vector<AttributesRequest> attributes;
     std::vector<PropertyRequest> states;
     for (auto child : stacked) {
