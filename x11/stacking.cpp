@@ -41,17 +41,12 @@ std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xc
     return tops;
 }
 
-// Bottom to top by place; a window without one stays just above the window before it in the
-// manager's order, and windows of one place keep that order. Then reversed: top-most first.
+// Bottom to top by place, then reversed: top-most first. Windows without a place (their
+// frame gone, or not yet there when the root was asked) come last; windows of one place, and
+// those without one, keep the manager's order among themselves.
 std::vector<xcb_window_t> top_most_first(const std::vector<xcb_window_t>& clients,
                                          std::vector<std::size_t> places) {
-    std::size_t below = 0;
-    for (auto& place : places) {
-        if (place == kUnplaced)
-            place = below;
-        else
-            below = place;
-    }
+    for (auto& place : places) place = place == kUnplaced ? 0 : place + 1;
     std::vector<std::size_t> order(clients.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),

@@ -35,7 +35,8 @@ private:
 // by the place of their frames among `root_children` (bottom to top, as QueryTree gives
 // them). A remembered frame that is no longer a child of the root is learned again, one
 // round trip per level for all such windows together. Windows whose frame cannot be placed
-// (gone meanwhile), and windows sharing one frame, keep the window manager's order.
+// (gone meanwhile) come last; they, and windows sharing one frame, keep the window manager's
+// order among themselves.
 std::vector<xcb_window_t> stack_by_frames(Connection& connection,
                                           const std::vector<xcb_window_t>& clients,
                                           const xcb_window_t* root_children, std::size_t count);

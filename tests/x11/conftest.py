@@ -8,13 +8,13 @@ VELVANE_X11_WMS (comma-separated) narrows those lists, for instance to "openbox"
 import itertools
 import os
 import pathlib
-import shutil
 import sys
 
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
+import needed  # noqa: E402
 import velvane  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 
@@ -39,17 +39,11 @@ def _has_x11_backend():
 
 
 def pytest_collection_modifyitems(config, items):
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    reason = None
-    if missing:
-        reason = "missing X tools: " + ", ".join(missing)
-    elif not _has_x11_backend():
+    reason = needed.reason_for(TOOLS, modules=["Xlib", "tkinter"])
+    if not reason and not _has_x11_backend():
         reason = "this velvane was built without the X11 backend"
     if reason:
-        here = pathlib.Path(__file__).resolve().parent
-        for item in items:
-            if here in pathlib.Path(item.fspath).resolve().parents:
-                item.add_marker(pytest.mark.skip(reason=reason))
+        needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
 
 
 class Desktops:
