@@ -12,8 +12,6 @@
 namespace velvane::x11 {
 namespace {
 
-constexpr std::size_t kUnplaced = static_cast<std::size_t>(-1);
-
 // The child of the root that holds each window (possibly the window itself), one level of
 // all of them per round trip; XCB_NONE where a level has gone on the way.
 std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xcb_window_t> at) {
@@ -41,9 +39,34 @@ std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xc
     return tops;
 }
 
-// Bottom to top by place, then reversed: top-most first. Windows without a place (their
-// frame gone, or not yet there when the root was asked) come last; windows of one place, and
-// those without one, keep the manager's order among themselves.
+}  // namespace
+
+void ClientFrames::forget_unlisted(std::size_t listed) {
+    if (entries_.size() <= 2 * listed) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.listed != listing_)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+}
+
+const std::vector<xcb_window_t>* ClientFrames::last(const std::vector<xcb_window_t>& clients,
+                                                    const xcb_window_t* root_children,
+                                                    std::size_t count) const {
+    if (!last_valid_ || clients != last_clients_ || count != last_children_.size()) return nullptr;
+    if (!std::equal(root_children, root_children + count, last_children_.begin())) return nullptr;
+    return &last_stacked_;
+}
+
+void ClientFrames::keep(const std::vector<xcb_window_t>& clients, const xcb_window_t* root_children,
+                        std::size_t count, const std::vector<xcb_window_t>& stacked) {
+    last_clients_ = clients;
+    last_children_.assign(root_children, root_children + count);
+    last_stacked_ = stacked;
+    last_valid_ = true;
+}
+
 std::vector<xcb_window_t> top_most_first(const std::vector<xcb_window_t>& clients,
                                          std::vector<std::size_t> places) {
     for (auto& place : places) place = place == kUnplaced ? 0 : place + 1;
@@ -57,21 +80,11 @@ std::vector<xcb_window_t> top_most_first(const std::vector<xcb_window_t>& client
     return stacked;
 }
 
-}  // namespace
-
-void ClientFrames::forget_unlisted(std::size_t listed) {
-    if (entries_.size() <= 2 * listed) return;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.listed != listing_)
-            it = entries_.erase(it);
-        else
-            ++it;
-    }
-}
-
 std::vector<xcb_window_t> stack_by_frames(Connection& connection,
                                           const std::vector<xcb_window_t>& clients,
                                           const xcb_window_t* root_children, std::size_t count) {
+    auto& frames = connection.client_frames();
+    if (const auto* last = frames.last(clients, root_children, count)) return *last;
     std::unordered_map<xcb_window_t, std::size_t> place_of;
     place_of.reserve(count);
     for (std::size_t i = 0; i < count; ++i) place_of.emplace(root_children[i], i);
@@ -80,7 +93,6 @@ std::vector<xcb_window_t> stack_by_frames(Connection& connection,
         return found == place_of.end() ? kUnplaced : found->second;
     };
 
-    auto& frames = connection.client_frames();
     auto listing = frames.next_listing();
     auto& entries = frames.entries();
     std::vector<std::size_t> places(clients.size(), kUnplaced);
@@ -102,7 +114,14 @@ std::vector<xcb_window_t> stack_by_frames(Connection& connection,
         }
     }
     frames.forget_unlisted(clients.size());
-    return top_most_first(clients, std::move(places));
+    // A window without a place is learned again next time, so this ordering is not kept.
+    bool placed = std::find(places.begin(), places.end(), kUnplaced) == places.end();
+    auto stacked = top_most_first(clients, std::move(places));
+    if (placed)
+        frames.keep(clients, root_children, count, stacked);
+    else
+        frames.drop_last();
+    return stacked;
 }
 
 }  // namespace velvane::x11
