@@ -18,6 +18,18 @@ sys.path.insert(2, str(ROOT / "tests"))
 
 collect_ignore = ["windows"] if SUITE != "win32sim" else []
 
+import needed  # noqa: E402
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "unavailable(reason): a tool the test needs is missing (see tests/needed.py)")
+
+
+def pytest_runtest_setup(item):
+    for marker in item.iter_markers("unavailable"):
+        needed.unavailable(marker.args[0])
+
 try:
     from hypothesis import settings
 except ImportError:

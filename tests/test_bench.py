@@ -6,7 +6,6 @@ Timings are never asserted here; only that every answer matched the reference's.
 import json
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 
@@ -18,12 +17,16 @@ HARNESS = ROOT / "bench" / "desktop"
 sys.path.insert(0, str(HARNESS))
 
 import contenders  # noqa: E402
+import needed  # noqa: E402
 import measure  # noqa: E402
 import report  # noqa: E402
 
-needs_desktop = pytest.mark.skipif(
-    not all(shutil.which(tool) for tool in ("Xvfb", "openbox", "cc", "pkg-config")),
-    reason="the desktop benchmark needs Xvfb, openbox, cc and pkg-config")
+MISSING = needed.reason_for(["Xvfb", "openbox", "cc", "pkg-config"])
+
+
+def needs_desktop(test):
+    """The desktop benchmark runs Xvfb and openbox and builds its C programs."""
+    return pytest.mark.unavailable(MISSING)(test) if MISSING else test
 
 
 @needs_desktop

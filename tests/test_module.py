@@ -7,6 +7,7 @@ import sys
 
 import pytest
 
+import needed
 import velvane
 
 
@@ -65,7 +66,7 @@ def test_only_the_init_function_is_exported():
 def test_other_interpreters_refuse_the_module(python, tmp_path):
     interpreter = shutil.which(python)
     if interpreter is None:
-        pytest.skip(f"{python} is not installed")
+        needed.unavailable(needed.reason_for([python]))
     shutil.copy(_module_file(), tmp_path / "velvane.so")
     probe = "import sys\ntry:\n import velvane\nexcept ImportError as e:\n print(e)\n print(sys.version)"
     result = subprocess.run(
@@ -88,7 +89,10 @@ def test_the_plainly_named_module_loads_in_this_interpreter(tmp_path):
 
 
 def test_sub_interpreters_refuse_the_module():
-    interpreters = pytest.importorskip("concurrent.interpreters")
+    missing = needed.reason_for(modules=["concurrent.interpreters"])
+    if missing:
+        needed.unavailable(missing)
+    import concurrent.interpreters as interpreters
     interpreter = interpreters.create()
     try:
         interpreter.exec(f"import sys; sys.path.insert(0, {str(_module_file().parent)!r})")

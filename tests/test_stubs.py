@@ -8,10 +8,12 @@ import sys
 
 import pytest
 
+import needed
 import velvane
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-pytest.importorskip("mypy")
+MISSING = needed.reason_for(modules=["mypy"])
+pytestmark = [pytest.mark.unavailable(MISSING)] if MISSING else []
 
 
 @pytest.fixture(scope="module")

@@ -16,6 +16,7 @@
 #include "x11/atoms.hpp"
 #include "x11/reply.hpp"
 #include "x11/shm.hpp"
+#include "x11/stacking.hpp"
 
 namespace velvane::x11 {
 
@@ -70,6 +71,9 @@ public:
     // The segment large images are read through, kept for the connection's life.
     SharedMemory& shared_memory() noexcept { return shared_memory_; }
 
+    // The frame of each window the listing has met (see stack_by_frames).
+    ClientFrames& client_frames() noexcept { return client_frames_; }
+
 private:
     struct Disconnect {
         void operator()(xcb_connection_t* connection) const noexcept { xcb_disconnect(connection); }
@@ -97,6 +101,7 @@ private:
     bool redirected_ = false;
     std::optional<WmSupport> wm_support_;
     SharedMemory shared_memory_;
+    ClientFrames client_frames_;
 };
 
 // BadWindow and BadDrawable: the window a request named no longer exists.

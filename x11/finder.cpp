@@ -4,12 +4,14 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <xcb/xcb_icccm.h>
 
 #include "core/exceptions.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
+#include "x11/stacking.hpp"
 #include "x11/window.hpp"
 #include "x11/wm.hpp"
 
@@ -23,6 +25,48 @@ std::shared_ptr<core::Window> window_of(const std::shared_ptr<Connection>& conne
                                         xcb_window_t window) {
     return std::make_shared<WindowX11>(connection, window);
 }
+
+// The windows the window manager manages: its stacking list, else its client list. Each is
+// asked for only when the window manager offered it last time (both the first time), so
+// that either kind costs no extra round trip.
+class ManagedList {
+public:
+    explicit ManagedList(Connection& connection) {
+        const auto& atoms = connection.atoms();
+        const auto& known = connection.wm_support();
+        bool stacking = known && known->supports(atoms.net_client_list_stacking);
+        bool clients_only = known && known->active && !stacking;
+        if (!clients_only) stacking_.emplace(ask(connection, atoms.net_client_list_stacking));
+        if (!stacking) clients_.emplace(ask(connection, atoms.net_client_list));
+    }
+
+    // A window manager that keeps a list other than the one it offered costs a second round
+    // trip.
+    std::vector<xcb_window_t> read(const Connection& connection) {
+        const auto& atoms = connection.atoms();
+        if (!stacking_) {
+            auto listed = windows_of(connection, *clients_);
+            if (!listed.empty()) return listed;
+            stacking_.emplace(ask(connection, atoms.net_client_list_stacking));
+            return windows_of(connection, *stacking_);
+        }
+        auto listed = windows_of(connection, *stacking_);
+        if (!listed.empty()) return listed;
+        if (!clients_) clients_.emplace(ask(connection, atoms.net_client_list));
+        return windows_of(connection, *clients_);
+    }
+
+private:
+    static PropertyRequest ask(const Connection& connection, xcb_atom_t list) {
+        return get_property(connection, connection.root(), list, kListWords);
+    }
+    static std::vector<xcb_window_t> windows_of(const Connection& connection, PropertyRequest& request) {
+        return items32(view_of(tolerate(connection, request.answer()).get()), XCB_ATOM_WINDOW);
+    }
+
+    std::optional<PropertyRequest> stacking_;
+    std::optional<PropertyRequest> clients_;
+};
 
 [[noreturn]] void throw_not_found() {
     throw core::exceptions::WindowDoesNotFoundException("Window does not found");
@@ -38,32 +82,32 @@ std::unique_ptr<std::string> FinderX11::get_os() const {
     return std::make_unique<std::string>(system + "::X11");
 }
 
-// Top-most first, as Win32 enumerates: the window manager's stacking list reversed, else
-// its client list, else the root's children as a plain X server stacks them.
+// Top-most first, as Win32 enumerates, in one round trip: the windows the window manager
+// lists (its stacking list, else its client list), ordered by where X stacks their frames;
+// without a window manager, the root's children as a plain X server stacks them.
+// NOTE: fluxbox leaves _NET_CLIENT_LIST_STACKING as it was when it restacks.
 std::vector<xcb_window_t> FinderX11::list_windows() const {
     auto& connection = *connection_;
     connection.check();
-    const auto& atoms = connection.atoms();
+    ManagedList managed(connection);
     WmProbe probe(connection);
-    auto stacking = get_property(connection, connection.root(), atoms.net_client_list_stacking, kListWords);
+    auto tree_request = query_tree(connection, connection.root());
     const auto& wm = probe.read();
-    if (!wm.active) return top_level_windows();
-    auto stacked = items32(view_of(tolerate(connection, stacking.answer()).get()), XCB_ATOM_WINDOW);
-    if (!stacked.empty()) return {stacked.rbegin(), stacked.rend()};
-    // Only a window manager without a stacking list costs this second round trip.
-    auto clients = get_property(connection, connection.root(), atoms.net_client_list, kListWords);
-    return items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
+    auto tree = tolerate(connection, tree_request.answer());
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+    if (!wm.active) return top_level_windows(children, count);
+    return stack_by_frames(connection, managed.read(connection), children, count);
 }
 
 // The root's children an unmanaged desktop shows: mapped, or iconified by a window
 // manager that has gone; override-redirect menus and tooltips and input-only windows are
 // no application windows.
-std::vector<xcb_window_t> FinderX11::top_level_windows() const {
+std::vector<xcb_window_t> FinderX11::top_level_windows(const xcb_window_t* children,
+                                                       std::size_t count) const {
     auto& connection = *connection_;
-    auto tree = tolerate(connection, query_tree(connection, connection.root()).answer());
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    std::vector<xcb_window_t> stacked(children, children + xcb_query_tree_children_length(tree.get()));
+    std::vector<xcb_window_t> stacked(children, children + count);
     std::vector<AttributesRequest> attributes;
     std::vector<PropertyRequest> states;
     for (auto child : stacked) {

@@ -27,7 +27,8 @@ public:
 
 private:
     std::vector<xcb_window_t> list_windows() const;
-    std::vector<xcb_window_t> top_level_windows() const;
+    std::vector<xcb_window_t> top_level_windows(const xcb_window_t* children,
+                                                std::size_t count) const;
 
     std::shared_ptr<Connection> connection_;
 };

@@ -18,6 +18,8 @@ constexpr std::uint32_t kNorthWest = XCB_GRAVITY_NORTH_WEST;
 constexpr std::uint32_t kStackAbove = XCB_STACK_MODE_ABOVE;
 constexpr std::uint32_t kStackBelow = XCB_STACK_MODE_BELOW;
 constexpr std::uint32_t kProtocolWords = 64;
+// _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 
 // X coordinates are 16-bit; window sides run from 1 to 65535.
 std::uint32_t coordinate(int value) {
@@ -53,6 +55,28 @@ const WmSupport& open_action(Connection& connection, xcb_window_t window) {
     WmProbe wm(connection);
     pass_gate(connection, gate);
     return wm.read();
+}
+
+// The desktop a window is on and the one shown, asked together.
+struct DesktopQuery {
+    DesktopQuery(const Connection& connection, xcb_window_t window)
+        : window_desktop(get_property(connection, window, connection.atoms().net_wm_desktop, 1)),
+          current_desktop(get_property(connection, connection.root(),
+                                       connection.atoms().net_current_desktop, 1)) {}
+    PropertyRequest window_desktop;
+    PropertyRequest current_desktop;
+};
+
+// Asks the window manager to show the window's desktop when that is another one; a window
+// on every desktop is shown on the current one already.
+void show_desktop_of(const Connection& connection, DesktopQuery& query, const WmSupport& wm) {
+    auto on = first32(view_of(expect(connection, query.window_desktop.answer()).get()), XCB_ATOM_CARDINAL);
+    auto shown = first32(view_of(tolerate(connection, query.current_desktop.answer()).get()),
+                         XCB_ATOM_CARDINAL);
+    if (!on || !shown || *on == kEveryDesktop || *on == *shown) return;
+    if (!wm.supports(connection.atoms().net_current_desktop)) return;
+    send_to_root(connection, connection.root(), connection.atoms().net_current_desktop, *on,
+                 XCB_CURRENT_TIME);
 }
 
 }  // namespace
@@ -164,10 +188,18 @@ void WindowX11::close() {
     connection_->flush();
 }
 
+// A window on another desktop is brought there first, as a pager does.
+// NOTE: openbox otherwise only marks such a window as demanding attention.
 void WindowX11::to_foreground() {
-    const auto& wm = open_action(*connection_, window_);
     const auto& atoms = connection_->atoms();
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    WmProbe probe(*connection_);
+    DesktopQuery desktops(*connection_, window_);
+    pass_gate(*connection_, gate);
+    const auto& wm = probe.read();
     if (wm.active) {
+        show_desktop_of(*connection_, desktops, wm);
         if (wm.supports(atoms.net_active_window))
             send_to_root(*connection_, window_, atoms.net_active_window, kPager, XCB_CURRENT_TIME);
         restack(*connection_, window_, wm, kStackAbove);

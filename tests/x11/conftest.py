@@ -1,24 +1,27 @@
 """Private X desktops for the X11 backend's tests, with the module pointed at one of them.
 
-The core tests run once per desktop: openbox, fluxbox and no window manager at all.
-VELVANE_X11_WMS (comma-separated) narrows that list, for instance to "openbox".
+The core tests run once per desktop: openbox, fluxbox and no window manager at all; the
+tests of how window managers stack and switch desktops run under openbox, fluxbox and icewm.
+VELVANE_X11_WMS (comma-separated) narrows those lists, for instance to "openbox".
 """
 
 import itertools
 import os
 import pathlib
-import shutil
 import sys
 
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
+import needed  # noqa: E402
 import velvane  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 
-TOOLS = ["Xvfb", "openbox", "fluxbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
-WMS = [wm for wm in os.environ.get("VELVANE_X11_WMS", "openbox,fluxbox,none").split(",") if wm]
+TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
+NARROWED = [wm for wm in os.environ.get("VELVANE_X11_WMS", "").split(",") if wm]
+WMS = NARROWED or ["openbox", "fluxbox", "none"]
+EVERY_WM = [wm for wm in ("openbox", "fluxbox", "icewm") if not NARROWED or wm in NARROWED]
 # A server without the extensions the backend prefers, to exercise its fallbacks.
 PLAIN_EXTENSIONS = ("Composite", "MIT-SHM", "X-Resource")
 
@@ -36,17 +39,11 @@ def _has_x11_backend():
 
 
 def pytest_collection_modifyitems(config, items):
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    reason = None
-    if missing:
-        reason = "missing X tools: " + ", ".join(missing)
-    elif not _has_x11_backend():
+    reason = needed.reason_for(TOOLS, modules=["Xlib", "tkinter"])
+    if not reason and not _has_x11_backend():
         reason = "this velvane was built without the X11 backend"
     if reason:
-        here = pathlib.Path(__file__).resolve().parent
-        for item in items:
-            if here in pathlib.Path(item.fspath).resolve().parents:
-                item.add_marker(pytest.mark.skip(reason=reason))
+        needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
 
 
 class Desktops:
@@ -92,6 +89,12 @@ def openbox(desktops):
 @pytest.fixture(scope="session", params=[wm for wm in WMS if wm != "none"])
 def managed(request, desktops):
     """Each desktop with a window manager."""
+    return desktops.get(request.param)
+
+
+@pytest.fixture(scope="session", params=EVERY_WM)
+def every_wm(request, desktops):
+    """Each window manager the stacking and desktop tests run under."""
     return desktops.get(request.param)
 
 
@@ -166,6 +169,18 @@ def managed_finder(managed):
 @pytest.fixture
 def managed_clients(managed):
     started = Clients(managed)
+    yield started
+    started.close()
+
+
+@pytest.fixture
+def every_wm_finder(every_wm):
+    return _finder_on(every_wm)
+
+
+@pytest.fixture
+def every_wm_clients(every_wm):
+    started = Clients(every_wm)
     yield started
     started.close()
 

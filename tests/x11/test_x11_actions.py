@@ -1,5 +1,7 @@
 """Window manager actions, with their effects read back through xprop and xwininfo."""
 
+import pytest
+
 from x11_desktop import wait_for, wait_steady
 
 
@@ -55,6 +57,31 @@ def test_foreground_and_background(managed, managed_finder, managed_clients, tit
     window.to_background()
     wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
              "the window lowered again")
+
+
+# (the window's desktop, -1 for every one; the desktop shown; the desktop to end on).
+DESKTOPS = [(1, 0, 1), (-1, 2, 2)]
+
+
+@pytest.mark.parametrize("placed, showing, shown", DESKTOPS, ids=["another-desktop", "sticky"])
+def test_foreground_shows_the_window_s_desktop(every_wm, every_wm_finder, every_wm_clients, title,
+                                               placed, showing, shown):
+    """A window on another desktop is brought there, as a pager does: the desktop switches and
+    the window is shown and active. One on every desktop leaves the desktop as it is."""
+    desktop = every_wm
+    tk = every_wm_clients.tk(title)
+    window = every_wm_finder.get_window_by_title(title)
+    try:
+        desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(placed))
+        desktop.run("wmctrl", "-s", str(showing))
+        wait_steady(lambda: desktop.window_desktop(tk.id) == placed % 2**32
+                    and desktop.current_desktop() == showing, "the window placed, the desktop shown")
+        window.to_foreground()
+        wait_steady(lambda: desktop.current_desktop() == shown and desktop.active_window() == tk.id
+                    and "IsViewable" in desktop.xwininfo(tk.id), "the window active on its desktop")
+    finally:
+        desktop.run("wmctrl", "-s", "0")
+        wait_for(lambda: desktop.current_desktop() == 0, "the first desktop back")
 
 
 def test_close_asks_the_application(desktop, finder, clients, title):

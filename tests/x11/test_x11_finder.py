@@ -10,6 +10,7 @@ import pytest
 
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from x11_desktop import wait_steady
 
 
 def test_os_is_the_kernel_and_x11(finder):
@@ -25,8 +26,33 @@ def test_titles_follow_the_stacking_order_top_most_first(desktop, finder, client
     assert ours == names[::-1]
     assert len(finder.get_all_windows()) == len(titles)
     if desktop.wm != "none":
-        stacking = desktop.client_list()
-        assert titles == [desktop.window_name(window) for window in reversed(stacking)]
+        stacking = desktop.stacked_top_down(*desktop.client_list())
+        assert titles == [desktop.window_name(window) for window in stacking]
+
+
+# (which window, what is done to it), in turn; each restack ends where the last one left off.
+RESTACKS = [(0, "to_foreground"), (2, "to_background"), (1, "to_foreground"),
+            (0, "to_background"), (2, "to_foreground")]
+
+
+def test_listing_follows_the_real_stacking_after_restacks(every_wm, every_wm_finder,
+                                                          every_wm_clients, title):
+    """Windows of different clients, restacked: the listing is the order X stacks their frames
+    in, top-most first (fluxbox leaves _NET_CLIENT_LIST_STACKING as it was)."""
+    desktop, finder = every_wm, every_wm_finder
+    names = [f"{title}-{n}" for n in range(3)]
+    ids = [every_wm_clients.program(["xmessage", "-title", name, name], name).id for name in names]
+    expected = ids[::-1]
+    for index, action in RESTACKS:
+        getattr(finder.get_window_by_title(names[index]), action)()
+        expected.remove(ids[index])
+        expected.insert(0 if action == "to_foreground" else len(expected), ids[index])
+        wait_steady(lambda: desktop.stacked_top_down(*ids) == expected,
+                    f"{action} of {names[index]} in the real stacking")
+        listed = [t for t in finder.get_all_titles() if t.startswith(title)]
+        assert listed == [names[ids.index(window)] for window in expected], (index, action)
+    stacking = desktop.stacked_top_down(*desktop.client_list())
+    assert finder.get_all_titles() == [desktop.window_name(window) for window in stacking]
 
 
 def test_the_first_match_in_list_order_wins(finder, clients, title):

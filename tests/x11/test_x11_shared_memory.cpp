@@ -84,8 +84,12 @@ protected:
         ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
         setenv("DISPLAY", server_->display().c_str(), 1);
         connection_ = std::make_unique<Connection>();
-        if (!connection_->extensions().shm || !connection_->extensions().composite)
+        if (!connection_->extensions().shm || !connection_->extensions().composite) {
+            // The full test command runs every suite (see tests/needed.py).
+            const char* every = std::getenv("VELVANE_NEED_EVERY_TOOL");
+            if (every && std::string(every) == "1") FAIL() << "missing: MIT-SHM or Composite in Xvfb";
             GTEST_SKIP() << "the server offers no MIT-SHM or Composite";
+        }
     }
 
     // A mapped top-level window filled with one colour, viewable when this returns.

@@ -39,10 +39,10 @@ def test_xmessage_is_listed_by_its_title(finder, clients, title):
     assert title in finder.get_all_titles()
 
 
-def test_a_window_without_a_title_has_the_empty_one(desktop, finder, clients, title):
+def test_a_window_without_a_title_has_the_empty_one(finder, clients):
+    """Pinned by its process id, which the server knows: other untitled windows may be listed."""
     bare = clients.bare("--colour", "123456")
-    titles = finder.get_all_titles()
-    assert "" in titles
-    if desktop.wm != "none":
-        position = list(reversed(desktop.client_list())).index(bare.id)
-        assert titles[position] == ""
+    assert finder.get_window_by_process_id(bare.pid).get_title() == ""
+    windows = finder.get_all_windows()
+    position = [window.get_process_id() for window in windows].index(bare.pid)
+    assert finder.get_all_titles()[position] == ""

@@ -259,6 +259,18 @@ class Desktop:
         match = re.search(r"window state: (\w+)", out)
         return match.group(1) if match else None
 
+    def current_desktop(self):
+        return self._cardinal(self.run("xprop", "-root", "_NET_CURRENT_DESKTOP", check=False))
+
+    def window_desktop(self, window):
+        """_NET_WM_DESKTOP; 0xFFFFFFFF for a window on every desktop."""
+        return self._cardinal(self.run("xprop", "-id", str(window), "_NET_WM_DESKTOP", check=False))
+
+    @staticmethod
+    def _cardinal(out):
+        match = re.search(r"= (\d+)", out)
+        return int(match.group(1)) if match else None
+
     def active_window(self):
         out = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
         match = re.search(r"0x[0-9a-f]+", out)

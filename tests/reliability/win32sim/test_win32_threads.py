@@ -1,5 +1,11 @@
 """Several Python threads sharing one finder and its windows while another opens and closes
-windows: no crash, no deadlock, and every answer agrees with the desktop."""
+windows on the simulated desktop.
+
+Every call holds the interpreter lock from start to end, so no two calls run inside velvane at
+once and nothing here races in its C++ code. What this checks is the interleaving of calls at
+their boundaries, with windows vanishing between one call and the next (a window found by one
+thread, destroyed before another reads it): no crash, no deadlock, and every answer agrees with
+the desktop."""
 
 import numpy as np
 import pytest

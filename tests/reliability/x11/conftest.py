@@ -3,13 +3,13 @@ client of the test's own that makes windows with any properties it likes."""
 
 import os
 import pathlib
-import shutil
 import sys
 
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
+import needed  # noqa: E402
 import velvane  # noqa: E402
 from x11_reliability import XClient, finder_on, settled  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
@@ -17,10 +17,10 @@ from x11_desktop import Desktop  # noqa: E402
 TOOLS = ["Xvfb", "openbox", "wmctrl", "xprop", "xwininfo"]
 
 
-def _skip_reason():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        return "missing X tools: " + ", ".join(missing)
+def _missing():
+    reason = needed.reason_for(TOOLS, modules=["Xlib"])
+    if reason:
+        return reason
     saved = os.environ.pop("DISPLAY", None)
     try:
         velvane.get_finder()
@@ -30,21 +30,13 @@ def _skip_reason():
     finally:
         if saved is not None:
             os.environ["DISPLAY"] = saved
-    try:
-        import Xlib  # noqa: F401
-    except ImportError:
-        return "python3-xlib is missing"
     return None
 
 
 def pytest_collection_modifyitems(config, items):
-    reason = _skip_reason()
-    if not reason:
-        return
-    here = pathlib.Path(__file__).resolve().parent
-    for item in items:
-        if here in pathlib.Path(item.fspath).resolve().parents:
-            item.add_marker(pytest.mark.skip(reason=reason))
+    reason = _missing()
+    if reason:
+        needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
 
 
 @pytest.fixture(scope="session")

@@ -15,29 +15,29 @@ from velvane.geometry import Point, Size
 from x11_desktop import Desktop
 
 
-def calls(finder, window):
-    return {
-        "get_all_windows": finder.get_all_windows,
-        "get_all_titles": finder.get_all_titles,
-        "get_window_by_title": lambda: finder.get_window_by_title("doomed"),
-        "get_window_by_process_id": lambda: finder.get_window_by_process_id(os.getpid()),
-        "is_valid": window.is_valid,
-        "get_title": window.get_title,
-        "get_process_id": window.get_process_id,
-        "get_size": window.get_size,
-        "get_points": window.get_points,
-        "get_min_size": window.get_min_size,
-        "get_max_size": window.get_max_size,
-        "get_screenshot": window.get_screenshot,
-        "set_minimize": lambda: window.set_minimize(True),
-        "set_fullscreen": lambda: window.set_fullscreen(True),
-        "resize": lambda: window.resize(Size(50, 50)),
-        "move": lambda: window.move(Point(1, 1)),
-        "close": window.close,
-        "to_foreground": window.to_foreground,
-        "to_background": window.to_background,
-        "get_finder": velvane.get_finder,
-    }
+# Every call of the module, by the name each line of the output starts with.
+CALLS = {
+    "get_all_windows": lambda finder, window: finder.get_all_windows(),
+    "get_all_titles": lambda finder, window: finder.get_all_titles(),
+    "get_window_by_title": lambda finder, window: finder.get_window_by_title("doomed"),
+    "get_window_by_process_id": lambda finder, window: finder.get_window_by_process_id(os.getpid()),
+    "is_valid": lambda finder, window: window.is_valid(),
+    "get_title": lambda finder, window: window.get_title(),
+    "get_process_id": lambda finder, window: window.get_process_id(),
+    "get_size": lambda finder, window: window.get_size(),
+    "get_points": lambda finder, window: window.get_points(),
+    "get_min_size": lambda finder, window: window.get_min_size(),
+    "get_max_size": lambda finder, window: window.get_max_size(),
+    "get_screenshot": lambda finder, window: window.get_screenshot(),
+    "set_minimize": lambda finder, window: window.set_minimize(True),
+    "set_fullscreen": lambda finder, window: window.set_fullscreen(True),
+    "resize": lambda finder, window: window.resize(Size(50, 50)),
+    "move": lambda finder, window: window.move(Point(1, 1)),
+    "close": lambda finder, window: window.close(),
+    "to_foreground": lambda finder, window: window.to_foreground(),
+    "to_background": lambda finder, window: window.to_background(),
+    "get_finder": lambda finder, window: velvane.get_finder(),
+}
 
 
 def main(wm):
@@ -53,9 +53,9 @@ def main(wm):
             desktop.server.kill()
             desktop.server.wait()
             failures = 0
-            for name, call in calls(finder, window).items():
+            for name, call in CALLS.items():
                 try:
-                    call()
+                    call(finder, window)
                     outcome = "returned"
                 except RuntimeError as error:
                     outcome = "RuntimeError " + str(error)

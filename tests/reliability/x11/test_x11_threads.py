@@ -1,5 +1,10 @@
-"""Several Python threads sharing one finder and its windows on a managed X desktop: no crash,
-no deadlock, and every answer the same as when asked alone."""
+"""Several Python threads sharing one finder and its windows on a managed X desktop.
+
+Every call holds the interpreter lock from start to end, so no two calls run inside velvane at
+once and nothing here races in its C++ code. What this checks is the interleaving of calls at
+their boundaries: one connection's state (the window manager's check, remembered frames, the
+shared-memory segment) left right by each call for the next, whichever thread makes it, with
+no crash, no deadlock, and every answer the same as when asked alone."""
 
 import numpy as np
 import pytest

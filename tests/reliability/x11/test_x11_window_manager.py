@@ -3,6 +3,7 @@
 import signal
 
 import pytest
+from Xlib import X
 
 from x11_reliability import finder_on, found, listed, settled
 from velvane.geometry import Point, Size
@@ -64,3 +65,28 @@ def test_no_window_manager_from_the_start(bare_desktop):
         exercise(window, "unmanaged")
         window.set_minimize(True)
         window.close()
+
+
+def test_a_window_manager_keeping_only_a_client_list_is_listed_as_x_stacks(bare_desktop):
+    """A window manager of the test's making keeps only _NET_CLIENT_LIST, in the order the
+    windows came, and does not frame them: the listing follows where X stacks the windows."""
+    finder = finder_on(bare_desktop)
+    with XClient(bare_desktop.display) as client:
+        check = client.window("check", geometry=(0, 0, 1, 1), mapped=False)
+        names = ["first", "second", "third"]
+        windows = [client.window(name) for name in names]
+        client.set(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, [check.id])
+        client.set(client.root, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, [check.id])
+        client.set(client.root, "_NET_SUPPORTED", "ATOM", 32, [client.atom("_NET_CLIENT_LIST")])
+        client.set(client.root, "_NET_CLIENT_LIST", "WINDOW", 32, [w.id for w in windows])
+        try:
+            for raised in [0, 2, 1, 0]:
+                windows[raised].configure(stack_mode=X.Above)
+                client.display.sync()
+                stacked = [w.id for w in reversed(client.root.query_tree().children)]
+                real = [names[[w.id for w in windows].index(i)] for i in stacked
+                        if i in [w.id for w in windows]]
+                assert [t for t in finder.get_all_titles() if t in names] == real, names[raised]
+        finally:
+            for name in ("_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST"):
+                client.delete(client.root, name)
