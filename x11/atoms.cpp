@@ -40,8 +40,6 @@ constexpr AtomName kAtomNames[] = {
     {"_NET_CLOSE_WINDOW", &Atoms::net_close_window},
     {"_NET_ACTIVE_WINDOW", &Atoms::net_active_window},
     {"_NET_RESTACK_WINDOW", &Atoms::net_restack_window},
-    {"_NET_CURRENT_DESKTOP", &Atoms::net_current_desktop},
-    {"_NET_WM_DESKTOP", &Atoms::net_wm_desktop},
 };
 
 }  // namespace

@@ -30,8 +30,6 @@ struct Atoms {
     xcb_atom_t net_close_window;
     xcb_atom_t net_active_window;
     xcb_atom_t net_restack_window;
-    xcb_atom_t net_current_desktop;
-    xcb_atom_t net_wm_desktop;
 };
 
 // Interns every atom of the list in one batch; throws std::runtime_error when the
