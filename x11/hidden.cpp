@@ -9,6 +9,7 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include "x11/desktop.hpp"
 #include "x11/property.hpp"
 #include "x11/requests.hpp"
 #include "x11/window.hpp"
@@ -21,7 +22,6 @@ constexpr auto kShowTimeout = std::chrono::seconds(1);
 // Clients draw in several steps after they are exposed; this much quiet ends the drawing.
 constexpr auto kSettle = std::chrono::milliseconds(100);
 constexpr auto kShowPoll = std::chrono::milliseconds(2);
-constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t kStateWords = 64;
 constexpr std::uint32_t kClientWords = 65536;
 constexpr std::uint32_t kPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
@@ -48,16 +48,14 @@ std::optional<HiddenWindow> read_hiding(Connection& connection, xcb_window_t win
     WmProbe wm(connection);
     auto wm_state = get_property(connection, window, atoms.wm_state, 2);
     auto net_wm_state = get_property(connection, window, atoms.net_wm_state, kStateWords);
-    auto desktop = get_property(connection, window, atoms.net_wm_desktop, 1);
-    auto shown = get_property(connection, connection.root(), atoms.net_current_desktop, 1);
+    DesktopQuery desktop(connection, window);
     auto clients = get_property(connection, connection.root(), atoms.net_client_list, kClientWords);
     auto attributes = expect(connection, gate.answer());
     if (!attributes) throw_gone();
     bool managed = wm.read().active;
     auto state = first32(view_of(expect(connection, wm_state.answer()).get()), atoms.wm_state);
     auto states = items32(view_of(expect(connection, net_wm_state.answer()).get()), XCB_ATOM_ATOM);
-    auto on = first32(view_of(expect(connection, desktop.answer()).get()), XCB_ATOM_CARDINAL);
-    auto current = first32(view_of(tolerate(connection, shown.answer()).get()), XCB_ATOM_CARDINAL);
+    auto desktops = desktop.read(connection);
     auto managing = items32(view_of(tolerate(connection, clients.answer()).get()), XCB_ATOM_WINDOW);
 
     if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return std::nullopt;
@@ -68,8 +66,9 @@ std::optional<HiddenWindow> read_hiding(Connection& connection, xcb_window_t win
         hidden.why = unmapped ? Hiding::withdrawn : Hiding::unexplained;
         return hidden;
     }
-    if (on && current && *on != kAllDesktops && *on != *current) {
-        hidden = {Hiding::other_desktop, has(states, atoms.net_wm_state_hidden), *on, *current};
+    if (desktops.elsewhere()) {
+        hidden = {Hiding::other_desktop, has(states, atoms.net_wm_state_hidden), *desktops.on,
+                  *desktops.shown};
     } else if (state == XCB_ICCCM_WM_STATE_ICONIC) {
         hidden.why = Hiding::minimised;
         hidden.minimised = true;

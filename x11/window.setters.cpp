@@ -5,6 +5,7 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include "x11/desktop.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
 #include "x11/window.hpp"
@@ -18,8 +19,6 @@ constexpr std::uint32_t kNorthWest = XCB_GRAVITY_NORTH_WEST;
 constexpr std::uint32_t kStackAbove = XCB_STACK_MODE_ABOVE;
 constexpr std::uint32_t kStackBelow = XCB_STACK_MODE_BELOW;
 constexpr std::uint32_t kProtocolWords = 64;
-// _NET_WM_DESKTOP of a window shown on every desktop.
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 
 // X coordinates are 16-bit; window sides run from 1 to 65535.
 std::uint32_t coordinate(int value) {
@@ -57,26 +56,13 @@ const WmSupport& open_action(Connection& connection, xcb_window_t window) {
     return wm.read();
 }
 
-// The desktop a window is on and the one shown, asked together.
-struct DesktopQuery {
-    DesktopQuery(const Connection& connection, xcb_window_t window)
-        : window_desktop(get_property(connection, window, connection.atoms().net_wm_desktop, 1)),
-          current_desktop(get_property(connection, connection.root(),
-                                       connection.atoms().net_current_desktop, 1)) {}
-    PropertyRequest window_desktop;
-    PropertyRequest current_desktop;
-};
-
 // Asks the window manager to show the window's desktop when that is another one; a window
 // on every desktop is shown on the current one already.
 void show_desktop_of(const Connection& connection, DesktopQuery& query, const WmSupport& wm) {
-    auto on = first32(view_of(expect(connection, query.window_desktop.answer()).get()), XCB_ATOM_CARDINAL);
-    auto shown = first32(view_of(tolerate(connection, query.current_desktop.answer()).get()),
-                         XCB_ATOM_CARDINAL);
-    if (!on || !shown || *on == kEveryDesktop || *on == *shown) return;
-    if (!wm.supports(connection.atoms().net_current_desktop)) return;
-    send_to_root(connection, connection.root(), connection.atoms().net_current_desktop, *on,
-                 XCB_CURRENT_TIME);
+    auto desktops = query.read(connection);
+    if (!desktops.elsewhere() || !wm.supports(connection.atoms().net_current_desktop)) return;
+    send_to_root(connection, connection.root(), connection.atoms().net_current_desktop,
+                 *desktops.on, XCB_CURRENT_TIME);
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ class Clients:
                 self.desktop.close_client(client)
 
 
+def _clients_on(desktop):
+    started = Clients(desktop)
+    yield started
+    started.close()
+
+
 def _finder_on(desktop):
     os.environ["DISPLAY"] = desktop.display
     os.environ.pop("XAUTHORITY", None)
@@ -151,9 +157,7 @@ def finder(desktop):
 
 @pytest.fixture
 def clients(desktop):
-    started = Clients(desktop)
-    yield started
-    started.close()
+    yield from _clients_on(desktop)
 
 
 @pytest.fixture
@@ -168,9 +172,7 @@ def managed_finder(managed):
 
 @pytest.fixture
 def managed_clients(managed):
-    started = Clients(managed)
-    yield started
-    started.close()
+    yield from _clients_on(managed)
 
 
 @pytest.fixture
@@ -180,9 +182,7 @@ def every_wm_finder(every_wm):
 
 @pytest.fixture
 def every_wm_clients(every_wm):
-    started = Clients(every_wm)
-    yield started
-    started.close()
+    yield from _clients_on(every_wm)
 
 
 @pytest.fixture
@@ -192,9 +192,7 @@ def plain_finder(plain):
 
 @pytest.fixture
 def plain_clients(plain):
-    started = Clients(plain)
-    yield started
-    started.close()
+    yield from _clients_on(plain)
 
 
 @pytest.fixture
@@ -210,6 +208,4 @@ def named_finder(named_desktop):
 
 @pytest.fixture
 def named_clients(named_desktop):
-    started = Clients(named_desktop)
-    yield started
-    started.close()
+    yield from _clients_on(named_desktop)
