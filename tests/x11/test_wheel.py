@@ -1,9 +1,11 @@
-"""The wheel that `python -m build` makes installs into a fresh venv and works there."""
+"""The wheel that `python -m build` makes holds the module and its stubs alone, installs into a
+fresh venv, and works there: imported from the venv, it finds and captures a window."""
 
 import os
 import pathlib
 import subprocess
 import sys
+import zipfile
 
 import pytest
 
@@ -11,23 +13,37 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 SMOKE = """
 import velvane
+import velvane.geometry as g
 finder = velvane.get_finder()
 window = finder.get_window_by_title("wheel smoke")
 image = window.get_screenshot()
 size = window.get_size()
 assert image.shape == (size.height, size.width, 3), (image.shape, size)
 print(velvane.__file__)
+print(g.Size(2, 3))
 print(tuple(int(c) for c in image[size.height // 2, size.width // 2]))
 """
 
 
+def _shipped(names):
+    """The wheel's files, without the metadata folder every wheel has."""
+    return sorted(name for name in names if ".dist-info/" not in name)
+
+
 @pytest.mark.skipif(not os.environ.get("VELVANE_IN_DEVENV"),
                     reason="builds only inside the development root")
-def test_wheel_installs_into_a_fresh_venv_and_captures(openbox, tmp_path):
+def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox, tmp_path):
     subprocess.run([sys.executable, "-m", "build", "--wheel", "--no-isolation",
                     "--outdir", tmp_path / "dist", ROOT],
                    check=True, capture_output=True, cwd=tmp_path)
     wheel, = (tmp_path / "dist").glob("velvane-*-cp314-*.whl")
+    shipped = _shipped(zipfile.ZipFile(wheel).namelist())
+    *stubs, module = shipped
+    # No test module (velvane_doubles, velvane_desktop) and no simulated desktop.
+    assert module.startswith("velvane.cpython-314-") and module.endswith(".so"), shipped
+    assert stubs == ["velvane-stubs/__init__.pyi", "velvane-stubs/exceptions.pyi",
+                     "velvane-stubs/geometry.pyi"], shipped
+
     venv = tmp_path / "venv"
     # numpy comes from the system: this machine reaches no package index.
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", venv], check=True)
@@ -42,6 +58,7 @@ def test_wheel_installs_into_a_fresh_venv_and_captures(openbox, tmp_path):
                                 capture_output=True, text=True, check=True)
     finally:
         openbox.close_client(window)
-    location, centre = result.stdout.splitlines()
+    location, size, centre = result.stdout.splitlines()
     assert location.startswith(str(venv))
+    assert size == "Size(width = 2, height = 3)"
     assert centre == "(0, 255, 0)"
