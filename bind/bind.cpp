@@ -54,8 +54,9 @@ std::string doc(const char* text) { return std::string(text) + invalid_note; }
 }  // namespace
 
 void bind_window(py::module_& m) {
-    // pybind11 keeps a pointer to each docstring, so the texts live as long as the module.
-    static const std::string docs[] = {
+    // Texts built at run time (each with the invalid-window note); pybind11 copies a
+    // docstring when it defines the method, so they need not outlive this function.
+    const std::string docs[] = {
         doc("Get all points associated with the window\n\nReturns:\n"
             "    velvane.geometry.QuadPoints: QuadPoints object with all points"),
         doc("Get the window title\n\nReturns:\n    str: Window title"),

@@ -2,7 +2,6 @@
 // and remembered, so that later reads ask its geometry inside their own batch of requests.
 #pragma once
 
-#include <atomic>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -14,14 +13,15 @@ namespace velvane::x11 {
 
 // The last frame seen around one window. It is only a hint: a reader that finds the window
 // outside it, or the frame gone, climbs the tree again.
+// A plain value: every call into velvane holds the interpreter lock (the module releases it
+// nowhere and does not declare itself free of it), so the calls on one window never overlap.
 class FrameCache {
 public:
-    xcb_window_t load() const noexcept { return frame_.load(std::memory_order_relaxed); }
-    void store(xcb_window_t frame) noexcept { frame_.store(frame, std::memory_order_relaxed); }
+    xcb_window_t load() const noexcept { return frame_; }
+    void store(xcb_window_t frame) noexcept { frame_ = frame; }
 
 private:
-    // Threads may share a window; each reads and writes the whole id.
-    std::atomic<xcb_window_t> frame_{XCB_NONE};
+    xcb_window_t frame_ = XCB_NONE;
 };
 
 // Whether `inner` lies wholly within `outer`.
