@@ -10,7 +10,8 @@
 
 namespace velvane::windows::testing {
 
-// Registers the class once per process; answers WM_GETMINMAXINFO with the spec's limits.
+// Registers the class once per process; answers WM_GETMINMAXINFO with the limits the WindowSpec
+// asks for.
 // NOTE: Wine's PrintWindow draws only what a window paints for WM_ERASEBKGND and
 // WM_PRINTCLIENT (a window painting on WM_PAINT alone comes back black), so the test windows
 // paint their colour for all three.
@@ -19,7 +20,7 @@ HWND create_test_window(const WindowSpec& spec);
 // The first visible top-level window of a process, waited for up to ten seconds; or null.
 HWND wait_for_window_of(DWORD process_id);
 
-// The spec as one command-line argument for the helper, and back.
+// A WindowSpec as one command-line argument for the helper process, and back.
 std::wstring encode_spec(const WindowSpec& spec);
 WindowSpec decode_spec(const std::wstring& text);
 
