@@ -8,7 +8,7 @@ import pytest
 from leakcheck import growth
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_reliability import found, XClient, finder_on
+from x11_reliability import found, lists_only_live, XClient, finder_on
 
 pytestmark = pytest.mark.skipif(
     bool(os.environ.get("VELVANE_SANITIZED")), reason="the sanitizers' own bookkeeping grows"
@@ -36,6 +36,7 @@ def operations(openbox):
     gone_window = client.window("leak-gone")
     gone = found(finder, "leak-gone")
     client.destroy(gone_window)
+    lists_only_live(finder, gone="leak-gone")
     yield {
         "listing": (finder.get_all_windows, 3000),
         "titles": (finder.get_all_titles, 3000),

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 from together import run_together
-from x11_reliability import found
+from x11_reliability import found, lists_only_live
 from x11_desktop import wait_for
 
 COLOURS = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00]
@@ -68,5 +68,6 @@ def test_threads_share_one_finder_and_its_windows(finder, shared):
         return True
 
     wait_for(drawn, "the windows drawn")
+    lists_only_live(finder)
     rounds = run_together([listing, searching, reading, reading, capturing], 2.0)
     assert min(rounds) > 0

@@ -73,6 +73,20 @@ def listed(finder, title):
     return wait_for(attempt, f"{title!r} listed")
 
 
+def lists_only_live(finder, gone=None):
+    """Waits until every window the window manager lists still exists, and `gone` is no longer
+    listed: it drops a destroyed window only when it reaches that event, and one still busy
+    with windows an earlier test made and destroyed lists them for a while."""
+
+    def attempt():
+        try:
+            return gone not in finder.get_all_titles()
+        except WindowDoesNotValidException:
+            return False
+
+    return wait_for(attempt, "a listing without vanished windows")
+
+
 class XClient:
     def __init__(self, name):
         self.display = display.Display(name)
