@@ -66,7 +66,9 @@ def velvane_rows(module_dir, expected):
                   ("find_pid", "velvane get_window_by_process_id"),
                   ("windows", "velvane get_all_windows"),
                   ("geometry", "velvane get_points"), ("geometry", "velvane get_size")]
-    operations += [(f"capture {w}x{h}", "velvane get_screenshot") for w, h in expected.images]
+    operations += [(f"capture {w}x{h}", name) for w, h in expected.images
+                   for name in ("velvane get_screenshot",
+                                "velvane get_screenshot, first of a new window object")]
     try:
         if str(module_dir) not in sys.path:
             sys.path.insert(0, str(module_dir))
@@ -111,9 +113,27 @@ def velvane_rows(module_dir, expected):
     rows += binding_floor_rows(len(expected.titles))
     for (w, h), (_, title, reference) in expected.images.items():
         window = finder.get_window_by_title(title)
+        check = lambda image, reference=reference: check_image(image, reference)
         rows.append(Row(f"capture {w}x{h}", "velvane get_screenshot", window.get_screenshot,
-                        lambda image, reference=reference: check_image(image, reference)))
+                        check))
+        rows.append(first_capture_row(finder, title, f"capture {w}x{h}", check))
     return rows
+
+
+def first_capture_row(finder, title, operation, check):
+    """get_screenshot of a window object that has never been asked anything: what a capture
+    costs before velvane knows the window's frame. The objects are found before each round,
+    outside the timing, one for each call."""
+    fresh = []
+
+    def prepare(calls):
+        fresh[:] = [finder.get_window_by_title(title) for _ in range(calls)]
+
+    def capture():
+        return fresh.pop().get_screenshot()
+
+    return Row(operation, "velvane get_screenshot, first of a new window object", capture, check,
+               info={"prepare": prepare})
 
 
 def binding_floor_rows(count):

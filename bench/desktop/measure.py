@@ -23,6 +23,7 @@ def time_row(row, reps):
     checks them after the last call: hundreds of round trips between two timed calls would
     leave the next one to start from cold caches, which the reference's tight loop never does.
     """
+    row.info.get("prepare", lambda calls: None)(reps + 1)
     gc.collect()
     times, kept = [], []
     for rep in range(reps + 1):
