@@ -122,8 +122,8 @@ void Connection::redirect_windows() {
     if (redirected_ || !extensions().composite) return;
     // NOTE: automatic redirection may share the windows with a compositing manager's
     // manual one, so its error, if any, is of no interest.
-    VoidRequest(get(), xcb_composite_redirect_subwindows_checked(get(), root(),
-                                                                 XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    ignore_error(get(), xcb_composite_redirect_subwindows_checked(get(), root(),
+                                                                  XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     redirected_ = true;
 }
 
@@ -133,6 +133,13 @@ bool is_gone(const xcb_generic_error_t* error) noexcept {
 
 void throw_gone() {
     throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+}
+
+Reply<xcb_get_window_attributes_reply_t> pass_gate(const Connection& connection,
+                                                   Answer<xcb_get_window_attributes_reply_t> gate) {
+    auto attributes = expect(connection, std::move(gate));
+    if (!attributes) throw_gone();
+    return attributes;
 }
 
 }  // namespace velvane::x11

@@ -126,4 +126,10 @@ Reply<T> tolerate(const Connection& connection, Answer<T> answer) {
     return std::move(answer.reply);
 }
 
+// The validity gate: the attributes of the window a batch is about, sent first and read
+// before any other answer; a vanished window raises WindowDoesNotValidException, a broken
+// connection std::runtime_error.
+Reply<xcb_get_window_attributes_reply_t> pass_gate(const Connection& connection,
+                                                   Answer<xcb_get_window_attributes_reply_t> gate);
+
 }  // namespace velvane::x11

@@ -23,7 +23,7 @@ constexpr std::uint32_t kListWords = 1u << 18;
 
 std::shared_ptr<core::Window> window_of(const std::shared_ptr<Connection>& connection,
                                         xcb_window_t window) {
-    return std::make_shared<WindowX11>(connection, window);
+    return std::make_shared<WindowX11>(connection, window, connection->client_frames().known(window));
 }
 
 // The windows the window manager manages: its stacking list, else its client list. Each is

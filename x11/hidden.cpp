@@ -111,7 +111,7 @@ ShownForCapture::ShownForCapture(Connection& connection, xcb_window_t window, co
     if (hidden.why == Hiding::other_desktop)
         send_to_root(connection, window, connection.atoms().net_wm_desktop, hidden.shown, kPager);
     if (hidden.minimised)
-        VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
+        ignore_error(connection.get(), xcb_map_window_checked(connection.get(), window));
     connection.flush();
     if (damage_) damage_->check_created();
 }

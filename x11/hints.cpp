@@ -68,10 +68,6 @@ FrameExtents within_frame(const FrameExtents& claimed, const Rect& window_box, c
             room(claimed.bottom, frame_box.bottom - window_box.bottom)};
 }
 
-bool is_zero(const FrameExtents& extents) noexcept {
-    return extents.left == 0 && extents.right == 0 && extents.top == 0 && extents.bottom == 0;
-}
-
 int to_int(std::int64_t value) noexcept {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max()));

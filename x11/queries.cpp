@@ -1,5 +1,5 @@
-// Title, process id and outer rectangle of a window, each from one batch of requests, and
-// titles and process ids of many windows in as few batches.
+// Title and process id of a window, each from one batch of requests, and titles and process
+// ids of many windows in as few batches.
 #include "x11/queries.hpp"
 
 #include <algorithm>
@@ -12,7 +12,6 @@ namespace velvane::x11 {
 namespace {
 
 constexpr std::uint32_t kTitleWords = 16384;
-constexpr std::uint32_t kStateWords = 64;
 // Client specs per X-Resource request: 32 KiB, far below any server's request limit.
 constexpr std::size_t kSpecsPerRequest = 4096;
 
@@ -66,65 +65,6 @@ int PidQuery::read(const Connection& connection) {
     }
     auto pid = first32(view_of(net_wm_pid.get()), XCB_ATOM_CARDINAL);
     return pid ? static_cast<int>(*pid) : 0;
-}
-
-OuterRectQuery::OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames)
-    : window_(window),
-      geometry_(get_geometry(connection, window)),
-      origin_(translate_to_root(connection, window)),
-      extents_(get_property(connection, window, connection.atoms().net_frame_extents, 4)),
-      frames_(frames) {
-    if (xcb_window_t frame = frames.load(); frame != XCB_NONE)
-        remembered_frame_.emplace(get_geometry(connection, frame));
-}
-
-Rect OuterRectQuery::read(const Connection& connection, bool framed) {
-    auto geometry = expect(connection, geometry_.answer());
-    auto origin = expect(connection, origin_.answer());
-    auto extents = expect(connection, extents_.answer());
-    if (!geometry || !origin) throw_gone();
-    std::int64_t border = geometry->border_width;
-    border_box_ = {origin->dst_x - border, origin->dst_y - border,
-                   origin->dst_x + geometry->width + border, origin->dst_y + geometry->height + border};
-    // The geometry's corner is the border's, relative to the parent's inside.
-    parent_origin_ = {border_box_.left - geometry->x, border_box_.top - geometry->y,
-                      border_box_.left - geometry->x, border_box_.top - geometry->y};
-    FrameExtents frame = framed ? frame_extents(view_of(extents.get())) : FrameExtents{};
-    std::optional<Rect> box;
-    if (!is_zero(frame)) {
-        box = frame_box(connection);
-        frame = box ? within_frame(frame, border_box_, *box) : FrameExtents{};
-    }
-    decoration_ = {frame.left + border, frame.right + border, frame.top + border, frame.bottom + border};
-    if (box && !contains(*box, border_box_) && is_shaded(connection)) return *box;
-    return outer_rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height, border, frame);
-}
-
-// NOTE: openbox and icewm shade a window by shrinking its frame to the title bar and
-// leaving the window where it was, outside the frame; what the screen shows is the frame.
-// Asked only of a window outside its frame, so the usual read stays one round trip.
-bool OuterRectQuery::is_shaded(const Connection& connection) const {
-    const auto& atoms = connection.atoms();
-    auto request = get_property(connection, window_, atoms.net_wm_state, kStateWords);
-    auto states = items32(view_of(expect(connection, request.answer()).get()), XCB_ATOM_ATOM);
-    return std::find(states.begin(), states.end(), atoms.net_wm_state_shaded) != states.end();
-}
-
-std::optional<Rect> OuterRectQuery::frame_box(const Connection& connection) {
-    if (remembered_frame_) {
-        auto geometry = tolerate(connection, remembered_frame_->answer());
-        // A frame still around the window is still the window's: window managers keep a
-        // window in one frame, and take it out only to destroy the frame or move the window.
-        if (geometry) {
-            Rect box = root_child_box(*geometry);
-            if (contains(box, border_box_)) return box;
-        }
-    }
-    // A window that is itself a child of the root is its own top level, and has no frame.
-    auto top = climb_to_top_level(connection, window_);
-    if (!top) return std::nullopt;
-    frames_.store(top->window);
-    return top->box;
 }
 
 TitlesQuery::TitlesQuery(const Connection& connection, std::vector<xcb_window_t> windows)

@@ -10,8 +10,6 @@
 #include <xcb/res.h>
 
 #include "x11/connection.hpp"
-#include "x11/frame.hpp"
-#include "x11/hints.hpp"
 #include "x11/requests.hpp"
 
 namespace velvane::x11 {
@@ -40,39 +38,6 @@ private:
         Request<xcb_res_query_client_ids_reply_t, xcb_res_query_client_ids_cookie_t>;
     PropertyRequest net_wm_pid_;
     std::optional<ClientIdsRequest> client_ids_;
-};
-
-// The frame-inclusive rectangle; the frame counts only while a window manager runs, since
-// one that died leaves its _NET_FRAME_EXTENTS behind on windows it no longer frames, and
-// only as far as the window's top-level frame really reaches around it. The frame's
-// geometry is asked in the same batch when `frames` remembers it; when it does not, or the
-// window lies outside it, read() climbs to the frame (a round trip per level) and
-// remembers it. A shaded window's rectangle is its frame's: the title bar the screen shows.
-class OuterRectQuery {
-public:
-    OuterRectQuery(const Connection& connection, xcb_window_t window, FrameCache& frames);
-    Rect read(const Connection& connection, bool framed);
-    // What read() added on each side of the window's inside: border and frame.
-    FrameExtents decoration() const noexcept { return decoration_; }
-    // After read(), in root coordinates: the window with its border, and the inside
-    // corner of its parent.
-    Rect border_box() const noexcept { return border_box_; }
-    Rect parent_origin() const noexcept { return parent_origin_; }
-
-private:
-    // The border box of the child of the root that holds the window.
-    std::optional<Rect> frame_box(const Connection& connection);
-    bool is_shaded(const Connection& connection) const;
-
-    xcb_window_t window_;
-    GeometryRequest geometry_;
-    TranslateRequest origin_;
-    PropertyRequest extents_;
-    FrameCache& frames_;
-    std::optional<GeometryRequest> remembered_frame_;
-    FrameExtents decoration_;
-    Rect border_box_;
-    Rect parent_origin_;
 };
 
 // The titles of many windows: _NET_WM_NAME of all in one batch, then WM_NAME in a second

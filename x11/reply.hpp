@@ -65,7 +65,14 @@ Request<T, Cookie> request(xcb_connection_t* connection, Cookie cookie,
     return Request<T, Cookie>(connection, cookie, function);
 }
 
-// A checked request without a reply; an action sends it and lets its error, if any, go.
+// For a request sent checked that has no reply: lets its error, if any, go, so that it
+// reaches neither the caller nor the event queue. An action that needs no answer uses it.
+inline void ignore_error(xcb_connection_t* connection, xcb_void_cookie_t cookie) noexcept {
+    xcb_discard_reply(connection, cookie.sequence);
+}
+
+// A checked request without a reply whose error the caller reads with check(); dropped
+// unchecked, its error is ignored.
 class VoidRequest {
 public:
     VoidRequest(xcb_connection_t* connection, xcb_void_cookie_t cookie) noexcept

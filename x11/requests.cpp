@@ -31,7 +31,7 @@ TreeRequest query_tree(const Connection& connection, xcb_window_t window) {
     return request(c, xcb_query_tree(c, window), xcb_query_tree_reply);
 }
 
-VoidRequest send_to_root(const Connection& connection, xcb_window_t window, xcb_atom_t type,
+void send_to_root(const Connection& connection, xcb_window_t window, xcb_atom_t type,
                          std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3,
                          std::uint32_t d4) {
     xcb_client_message_event_t event{};
@@ -47,8 +47,8 @@ VoidRequest send_to_root(const Connection& connection, xcb_window_t window, xcb_
     auto* c = connection.get();
     constexpr std::uint32_t mask =
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    return VoidRequest(c, xcb_send_event_checked(c, 0, connection.root(), mask,
-                                                 reinterpret_cast<const char*>(&event)));
+    ignore_error(c, xcb_send_event_checked(c, 0, connection.root(), mask,
+                                           reinterpret_cast<const char*>(&event)));
 }
 
 }  // namespace velvane::x11

@@ -26,8 +26,9 @@ GeometryRequest get_geometry(const Connection& connection, xcb_drawable_t drawab
 TranslateRequest translate_to_root(const Connection& connection, xcb_window_t window);
 TreeRequest query_tree(const Connection& connection, xcb_window_t window);
 
-// Sends a client message about `window` to the root, where the window manager listens.
-VoidRequest send_to_root(const Connection& connection, xcb_window_t window, xcb_atom_t type,
+// Sends a client message about `window` to the root, where the window manager listens; its
+// error, if any, is ignored.
+void send_to_root(const Connection& connection, xcb_window_t window, xcb_atom_t type,
                          std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0,
                          std::uint32_t d3 = 0, std::uint32_t d4 = 0);
 

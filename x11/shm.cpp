@@ -53,7 +53,7 @@ bool SharedMemory::attach(std::size_t bytes) {
 void SharedMemory::release() noexcept {
     if (!address_) return;
     if (!xcb_connection_has_error(connection_))
-        VoidRequest(connection_, xcb_shm_detach_checked(connection_, segment_));
+        ignore_error(connection_, xcb_shm_detach_checked(connection_, segment_));
     shmdt(address_);
     address_ = nullptr;
     size_ = 0;

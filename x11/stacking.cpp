@@ -12,10 +12,11 @@
 namespace velvane::x11 {
 namespace {
 
-// The child of the root that holds each window (possibly the window itself), one level of
-// all of them per round trip; XCB_NONE where a level has gone on the way.
-std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xcb_window_t> at) {
-    std::vector<xcb_window_t> tops(at.size(), XCB_NONE);
+// The child of the root that holds each window (possibly the window itself), with the
+// window's parent, one level of all of them per round trip; nothing where a level has gone
+// on the way.
+std::vector<KnownFrame> climb_all(const Connection& connection, std::vector<xcb_window_t> at) {
+    std::vector<KnownFrame> tops(at.size());
     std::vector<std::size_t> climbing(at.size());
     std::iota(climbing.begin(), climbing.end(), std::size_t{0});
     while (!climbing.empty()) {
@@ -26,9 +27,13 @@ std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xc
         for (std::size_t k = 0; k < climbing.size(); ++k) {
             auto i = climbing[k];
             auto tree = tolerate(connection, trees[k].answer());
-            if (!tree) continue;
+            if (!tree) {
+                tops[i] = {};
+                continue;
+            }
+            if (tops[i].parent == XCB_NONE) tops[i].parent = tree->parent;
             if (tree->parent == connection.root() || tree->parent == XCB_NONE) {
-                tops[i] = at[i];
+                tops[i].top = at[i];
             } else {
                 at[i] = tree->parent;
                 higher.push_back(i);
@@ -40,6 +45,11 @@ std::vector<xcb_window_t> climb_all(const Connection& connection, std::vector<xc
 }
 
 }  // namespace
+
+KnownFrame ClientFrames::known(xcb_window_t window) const {
+    auto found = entries_.find(window);
+    return found == entries_.end() ? KnownFrame{} : found->second.frame;
+}
 
 void ClientFrames::forget_unlisted(std::size_t listed) {
     if (entries_.size() <= 2 * listed) return;
@@ -100,7 +110,7 @@ std::vector<xcb_window_t> stack_by_frames(Connection& connection,
     for (std::size_t i = 0; i < clients.size(); ++i) {
         auto& entry = entries[clients[i]];
         entry.listed = listing;
-        places[i] = place(entry.frame);
+        places[i] = place(entry.frame.top);
         if (places[i] == kUnplaced) unknown.push_back(i);
     }
     if (!unknown.empty()) {
@@ -110,7 +120,7 @@ std::vector<xcb_window_t> stack_by_frames(Connection& connection,
         auto tops = climb_all(connection, std::move(from));
         for (std::size_t k = 0; k < unknown.size(); ++k) {
             entries[clients[unknown[k]]].frame = tops[k];
-            places[unknown[k]] = place(tops[k]);
+            places[unknown[k]] = place(tops[k].top);
         }
     }
     frames.forget_unlisted(clients.size());

@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include "x11/frame_cache.hpp"
+
 namespace velvane::x11 {
 
 class Connection;
@@ -17,11 +19,13 @@ class Connection;
 class ClientFrames {
 public:
     struct Entry {
-        xcb_window_t frame = XCB_NONE;
+        KnownFrame frame;
         std::uint64_t listed = 0;  // the listing that last saw the window
     };
 
     std::unordered_map<xcb_window_t, Entry>& entries() noexcept { return entries_; }
+    // Where the listing last saw the window's frame; nothing known when it did not.
+    KnownFrame known(xcb_window_t window) const;
     // Starts a listing; returns its number.
     std::uint64_t next_listing() noexcept { return ++listing_; }
     // Drops the windows the last listing did not see, once they are the larger part.

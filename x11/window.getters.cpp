@@ -6,9 +6,9 @@
 #include "x11/capture.hpp"
 #include "x11/hidden.hpp"
 #include "x11/property.hpp"
+#include "x11/frame.hpp"
 #include "x11/queries.hpp"
 #include "x11/window.hpp"
-#include "x11/wm.hpp"
 
 namespace velvane::x11 {
 namespace {
@@ -20,10 +20,6 @@ std::int64_t limited(std::int64_t hint, std::int64_t decoration, std::int64_t ot
 }
 
 }  // namespace
-
-void pass_gate(const Connection& connection, AttributesRequest& gate) {
-    if (!expect(connection, gate.answer())) throw_gone();
-}
 
 std::unique_ptr<bool> WindowX11::is_valid() const {
     connection_->check();
@@ -37,7 +33,7 @@ std::unique_ptr<std::string> WindowX11::get_title() const {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     TitleQuery title(*connection_, window_);
-    pass_gate(*connection_, gate);
+    pass_gate(*connection_, gate.answer());
     return std::make_unique<std::string>(title.read(*connection_));
 }
 
@@ -45,7 +41,7 @@ std::unique_ptr<int> WindowX11::get_process_id() const {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     PidQuery pid(*connection_, window_);
-    pass_gate(*connection_, gate);
+    pass_gate(*connection_, gate.answer());
     return std::make_unique<int>(pid.read(*connection_));
 }
 
@@ -53,10 +49,8 @@ std::unique_ptr<int> WindowX11::get_process_id() const {
 // raises for a vanished window as the gate would, one request fewer on the hottest path.
 Rect WindowX11::outer_rect() const {
     connection_->check();
-    WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_, frames_);
-    bool framed = wm.read().active;
-    return outer.read(*connection_, framed);
+    FrameQuery frame(*connection_, window_, frames_);
+    return frame.read(*connection_);
 }
 
 std::unique_ptr<core::Size> WindowX11::get_size() const {
@@ -72,34 +66,30 @@ std::unique_ptr<core::QuadPoints> WindowX11::get_points() {
                                               core::Point(right, bottom), core::Point(left, bottom));
 }
 
-std::unique_ptr<core::Size> WindowX11::get_min_size() {
+SizeLimits WindowX11::outer_limits() {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
-    WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_, frames_);
+    FrameQuery frame(*connection_, window_, frames_);
     auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
-    pass_gate(*connection_, gate);
-    outer.read(*connection_, wm.read().active);
+    pass_gate(*connection_, gate.answer());
+    frame.read(*connection_);
     auto limits = size_limits(view_of(expect(*connection_, hints.answer()).get()));
-    auto decoration = outer.decoration();
-    return std::make_unique<core::Size>(
-        to_int(limited(limits.min_width, decoration.left + decoration.right, 1)),
-        to_int(limited(limits.min_height, decoration.top + decoration.bottom, 1)));
+    const auto& decoration = frame.decoration();
+    std::int64_t across = decoration.left + decoration.right;
+    std::int64_t down = decoration.top + decoration.bottom;
+    return {limited(limits.min_width, across, 1), limited(limits.min_height, down, 1),
+            limited(limits.max_width, across, kLargestSide),
+            limited(limits.max_height, down, kLargestSide)};
+}
+
+std::unique_ptr<core::Size> WindowX11::get_min_size() {
+    auto limits = outer_limits();
+    return std::make_unique<core::Size>(to_int(limits.min_width), to_int(limits.min_height));
 }
 
 std::unique_ptr<core::Size> WindowX11::get_max_size() {
-    connection_->check();
-    auto gate = get_attributes(*connection_, window_);
-    WmProbe wm(*connection_);
-    OuterRectQuery outer(*connection_, window_, frames_);
-    auto hints = get_property(*connection_, window_, XCB_ATOM_WM_NORMAL_HINTS, 18);
-    pass_gate(*connection_, gate);
-    outer.read(*connection_, wm.read().active);
-    auto limits = size_limits(view_of(expect(*connection_, hints.answer()).get()));
-    auto decoration = outer.decoration();
-    return std::make_unique<core::Size>(
-        to_int(limited(limits.max_width, decoration.left + decoration.right, kLargestSide)),
-        to_int(limited(limits.max_height, decoration.top + decoration.bottom, kLargestSide)));
+    auto limits = outer_limits();
+    return std::make_unique<core::Size>(to_int(limits.max_width), to_int(limits.max_height));
 }
 
 core::Screenshot WindowX11::get_screenshot() {

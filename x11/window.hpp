@@ -9,13 +9,14 @@
 #include "x11/connection.hpp"
 #include "x11/frame.hpp"
 #include "x11/hints.hpp"
-#include "x11/requests.hpp"
+#include "x11/rect.hpp"
 
 namespace velvane::x11 {
 
 class WindowX11 : public core::Window {
 public:
-    WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window);
+    // `known` is where the finder's listing last saw the window's frame, if it did.
+    WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window, KnownFrame known = {});
 
     std::unique_ptr<core::QuadPoints> get_points() override;
     std::unique_ptr<std::string> get_title() const override;
@@ -38,15 +39,13 @@ public:
 private:
     // The frame-inclusive rectangle, in one round trip once the frame is known.
     Rect outer_rect() const;
+    // WM_NORMAL_HINTS' sizes grown by the decoration, Win32's defaults where none is given.
+    SizeLimits outer_limits();
 
     std::shared_ptr<Connection> connection_;
     xcb_window_t window_;
     mutable FrameCache frames_;
 };
-
-// The validity gate: the request of is_valid, read first in a batch; throws
-// WindowDoesNotValidException when the window is gone.
-void pass_gate(const Connection& connection, AttributesRequest& gate);
 
 // Asks the window manager to iconify the window; sends and flushes, raises nothing.
 void ask_iconic(const Connection& connection, xcb_window_t window) noexcept;

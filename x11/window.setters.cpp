@@ -6,8 +6,8 @@
 #include <xcb/xcb_icccm.h>
 
 #include "x11/desktop.hpp"
+#include "x11/frame.hpp"
 #include "x11/property.hpp"
-#include "x11/queries.hpp"
 #include "x11/window.hpp"
 #include "x11/wm.hpp"
 
@@ -31,11 +31,11 @@ std::uint32_t side(std::int64_t value) {
 
 void configure(const Connection& connection, xcb_window_t window, std::uint16_t mask,
                const std::uint32_t* values) {
-    VoidRequest(connection.get(), xcb_configure_window_checked(connection.get(), window, mask, values));
+    ignore_error(connection.get(), xcb_configure_window_checked(connection.get(), window, mask, values));
 }
 
 void map(const Connection& connection, xcb_window_t window) {
-    VoidRequest(connection.get(), xcb_map_window_checked(connection.get(), window));
+    ignore_error(connection.get(), xcb_map_window_checked(connection.get(), window));
 }
 
 // NOTE: fluxbox lists _NET_RESTACK_WINDOW but ignores it without a sibling window, so the
@@ -52,7 +52,7 @@ const WmSupport& open_action(Connection& connection, xcb_window_t window) {
     connection.check();
     auto gate = get_attributes(connection, window);
     WmProbe wm(connection);
-    pass_gate(connection, gate);
+    pass_gate(connection, gate.answer());
     return wm.read();
 }
 
@@ -67,8 +67,8 @@ void show_desktop_of(const Connection& connection, DesktopQuery& query, const Wm
 
 }  // namespace
 
-WindowX11::WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window)
-    : connection_(std::move(connection)), window_(window) {}
+WindowX11::WindowX11(std::shared_ptr<Connection> connection, xcb_window_t window, KnownFrame known)
+    : connection_(std::move(connection)), window_(window), frames_(known) {}
 
 void ask_iconic(const Connection& connection, xcb_window_t window) noexcept {
     if (xcb_connection_has_error(connection.get())) return;
@@ -92,8 +92,7 @@ void WindowX11::set_fullscreen(bool is_maximize) {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
     WmProbe probe(*connection_);
-    auto attributes = expect(*connection_, gate.answer());
-    if (!attributes) throw_gone();
+    auto attributes = pass_gate(*connection_, gate.answer());
     const auto& wm = probe.read();
     const auto& atoms = connection_->atoms();
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) map(*connection_, window_);
@@ -109,12 +108,11 @@ void WindowX11::set_fullscreen(bool is_maximize) {
 void WindowX11::resize(core::Size size) {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
-    WmProbe probe(*connection_);
-    OuterRectQuery outer(*connection_, window_, frames_);
-    pass_gate(*connection_, gate);
-    const auto& wm = probe.read();
-    outer.read(*connection_, wm.active);
-    auto decoration = outer.decoration();
+    FrameQuery frame(*connection_, window_, frames_);
+    pass_gate(*connection_, gate.answer());
+    frame.read(*connection_);
+    const auto& wm = frame.wm();
+    const auto& decoration = frame.decoration();
     std::uint32_t width = side(size.get_width() - decoration.left - decoration.right);
     std::uint32_t height = side(size.get_height() - decoration.top - decoration.bottom);
     const auto& atoms = connection_->atoms();
@@ -154,7 +152,7 @@ void WindowX11::close() {
     auto gate = get_attributes(*connection_, window_);
     WmProbe probe(*connection_);
     auto protocols = get_property(*connection_, window_, atoms.wm_protocols, kProtocolWords);
-    pass_gate(*connection_, gate);
+    pass_gate(*connection_, gate.answer());
     const auto& wm = probe.read();
     auto taken = items32(view_of(expect(*connection_, protocols.answer()).get()), XCB_ATOM_ATOM);
     if (std::find(taken.begin(), taken.end(), atoms.wm_delete_window) != taken.end()) {
@@ -165,9 +163,9 @@ void WindowX11::close() {
         event.type = atoms.wm_protocols;
         event.data.data32[0] = atoms.wm_delete_window;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        VoidRequest(connection_->get(),
-                    xcb_send_event_checked(connection_->get(), 0, window_, XCB_EVENT_MASK_NO_EVENT,
-                                           reinterpret_cast<const char*>(&event)));
+        ignore_error(connection_->get(),
+                     xcb_send_event_checked(connection_->get(), 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                                            reinterpret_cast<const char*>(&event)));
     } else if (wm.supports(atoms.net_close_window)) {
         send_to_root(*connection_, window_, atoms.net_close_window, XCB_CURRENT_TIME, kPager);
     }
@@ -182,7 +180,7 @@ void WindowX11::to_foreground() {
     auto gate = get_attributes(*connection_, window_);
     WmProbe probe(*connection_);
     DesktopQuery desktops(*connection_, window_);
-    pass_gate(*connection_, gate);
+    pass_gate(*connection_, gate.answer());
     const auto& wm = probe.read();
     if (wm.active) {
         show_desktop_of(*connection_, desktops, wm);
@@ -192,9 +190,9 @@ void WindowX11::to_foreground() {
     } else {
         map(*connection_, window_);
         configure(*connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &kStackAbove);
-        VoidRequest(connection_->get(),
-                    xcb_set_input_focus_checked(connection_->get(), XCB_INPUT_FOCUS_PARENT, window_,
-                                                XCB_CURRENT_TIME));
+        ignore_error(connection_->get(),
+                     xcb_set_input_focus_checked(connection_->get(), XCB_INPUT_FOCUS_PARENT, window_,
+                                                 XCB_CURRENT_TIME));
     }
     connection_->flush();
 }

@@ -25,18 +25,27 @@ struct ExtentsCase {
 
 void PrintTo(const ExtentsCase& c, std::ostream* os) { *os << c.name; }
 
-void expect_extents(const FrameExtents& got, const FrameExtents& expected) {
-    EXPECT_EQ(got.left, expected.left);
-    EXPECT_EQ(got.right, expected.right);
-    EXPECT_EQ(got.top, expected.top);
-    EXPECT_EQ(got.bottom, expected.bottom);
+}  // namespace
+
+void PrintTo(const FrameExtents& e, std::ostream* os) {
+    *os << "{left " << e.left << ", right " << e.right << ", top " << e.top << ", bottom " << e.bottom << "}";
 }
+
+void PrintTo(const SizeLimits& l, std::ostream* os) {
+    *os << "{min " << l.min_width << "x" << l.min_height << ", max " << l.max_width << "x" << l.max_height << "}";
+}
+
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
 
 class Extents : public testing::TestWithParam<ExtentsCase> {};
 
 TEST_P(Extents, AreReadOnlyFromFourCardinals) {
     const auto& c = GetParam();
-    expect_extents(frame_extents(cardinals(c.type, c.items, c.format)), c.expected);
+    EXPECT_EQ(frame_extents(cardinals(c.type, c.items, c.format)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,11 +70,7 @@ class Limits : public testing::TestWithParam<LimitsCase> {};
 
 TEST_P(Limits, ComeFromTheFlaggedFields) {
     const auto& c = GetParam();
-    auto got = size_limits(cardinals(c.type, c.items));
-    EXPECT_EQ(got.min_width, c.expected.min_width);
-    EXPECT_EQ(got.min_height, c.expected.min_height);
-    EXPECT_EQ(got.max_width, c.expected.max_width);
-    EXPECT_EQ(got.max_height, c.expected.max_height);
+    EXPECT_EQ(size_limits(cardinals(c.type, c.items)), c.expected);
 }
 
 std::vector<std::uint32_t> hints(std::uint32_t flags, std::uint32_t min_w, std::uint32_t min_h,
@@ -90,11 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });
 
 TEST(OuterRect, GrowsTheInsideByBorderAndFrame) {
-    Rect rect = outer_rect(101, 120, 300, 200, 1, {2, 3, 20, 4});
-    EXPECT_EQ(rect.left, 98);
-    EXPECT_EQ(rect.top, 99);
-    EXPECT_EQ(rect.right, 405);
-    EXPECT_EQ(rect.bottom, 325);
+    EXPECT_EQ(outer_rect(101, 120, 300, 200, 1, {2, 3, 20, 4}), (Rect{98, 99, 405, 325}));
 }
 
 struct WithinFrameCase {
@@ -111,7 +112,7 @@ class WithinFrame : public testing::TestWithParam<WithinFrameCase> {};
 // The window's border box is (100, 120)-(400, 320) in every case.
 TEST_P(WithinFrame, KeepsEachExtentToTheRoomTheFrameLeaves) {
     const auto& c = GetParam();
-    expect_extents(within_frame(c.claimed, Rect{100, 120, 400, 320}, c.frame), c.expected);
+    EXPECT_EQ(within_frame(c.claimed, Rect{100, 120, 400, 320}, c.frame), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
