@@ -10,6 +10,7 @@ import json
 import os
 import pathlib
 import re
+import select
 import subprocess
 import sys
 import time
@@ -55,6 +56,12 @@ def stop(process):
     for stream in (process.stdin, process.stdout, process.stderr):
         if stream:
             stream.close()
+
+
+def read_line(stream, timeout=DEADLINE):
+    """One line from a child's pipe, stripped, or "" when none comes in time."""
+    ready, _, _ = select.select([stream], [], [], timeout)
+    return stream.readline().strip() if ready else ""
 
 
 def rgb(colour):
@@ -162,7 +169,8 @@ class Compositor:
 
     def foot(self, title, colour="336699"):
         """foot with one background colour; `sleep` keeps a shell from retitling it."""
-        client = self.spawn(["foot", "-o", f"colors.background={colour}", "-o", "locked-title=yes",
+        client = self.spawn(["foot", "-o", f"colors-dark.background={colour}",
+                             "-o", f"colors-dark.cursor={colour} {colour}", "-o", "locked-title=yes",
                              "--title", title, "sleep", "infinity"],
                             title, colour, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
@@ -171,8 +179,8 @@ class Compositor:
         env = dict(self.env, GDK_BACKEND="wayland")
         client = self.spawn([sys.executable, str(CLIENTS / "gtk_window.py"), title, colour, size],
                             title, colour, env=env, stdout=subprocess.PIPE, text=True)
-        if client.process.stdout.readline().strip() != "drawn":
-            raise AssertionError(f"the GTK window {title!r} did not start")
+        if read_line(client.process.stdout) != "drawn":
+            raise AssertionError(f"the GTK window {title!r} did not draw itself")
         return self.wait_mapped(client)
 
     def wait_mapped(self, client):
