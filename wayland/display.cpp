@@ -101,12 +101,6 @@ bool Display::read_until(std::chrono::steady_clock::time_point deadline) const {
     }
     if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
         throw_lost();
-    // NOTE: libwayland reads an end of file as no data and sets no error, so a compositor
-    // that hung up would otherwise be polled until the deadline.
-    char next;
-    if ((readable.revents & (POLLHUP | POLLERR)) &&
-        recv(readable.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-        throw_lost();
     return true;
 }
 
