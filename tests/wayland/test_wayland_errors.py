@@ -8,6 +8,7 @@ import time
 import pytest
 
 import velvane
+import needed
 from wayland_desktop import Labwc, stop, wait_for
 
 
@@ -67,6 +68,9 @@ def test_a_compositor_that_does_not_answer(tmp_path, monkeypatch, hang_up, messa
 
 
 def test_the_connection_lost_mid_call(tmp_path, monkeypatch):
+    reason = needed.reason_for(["labwc", "grim", "foot"])
+    if reason:
+        needed.unavailable(reason)
     compositor = Labwc(tmp_path)
     try:
         client = compositor.foot("velvane lost", "446688")
