@@ -73,3 +73,17 @@ def test_the_backend_asked_for_by_name(on_sway, sway_clients, monkeypatch):
     monkeypatch.setenv("VELVANE_BACKEND", "wayland-please")
     with pytest.raises(RuntimeError, match='VELVANE_BACKEND is "x11" or "wayland"'):
         velvane.get_finder()
+
+
+def test_finders_on_two_compositors_keep_apart(on_sway, sway_clients, labwc, labwc_clients,
+                                               monkeypatch, title):
+    sway_clients.foot(f"{title} on sway")
+    labwc_clients.foot(f"{title} on labwc")
+    on_sway_finder = velvane.get_finder()
+    labwc.enter(monkeypatch)
+    on_labwc_finder = velvane.get_finder()
+    sway_window = on_sway_finder.get_window_by_title(title)
+    assert f"{title} on labwc" in on_labwc_finder.get_all_titles()
+    assert f"{title} on labwc" not in on_sway_finder.get_all_titles()
+    assert on_labwc_finder.get_window_by_title(title).get_title() == f"{title} on labwc"
+    assert sway_window.get_title() == f"{title} on sway"
