@@ -168,9 +168,11 @@ class Compositor:
         stop(client.process)
 
     def foot(self, title, colour="336699"):
-        """foot with one background colour; `sleep` keeps a shell from retitling it."""
+        """foot with one background colour, keeping the size it is given (not whole character
+        cells); `sleep` keeps a shell from retitling it."""
         client = self.spawn(["foot", "-o", f"colors-dark.background={colour}",
                              "-o", f"colors-dark.cursor={colour} {colour}", "-o", "locked-title=yes",
+                             "-o", "resize-by-cells=no",
                              "--title", title, "sleep", "infinity"],
                             title, colour, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
