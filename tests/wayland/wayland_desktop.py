@@ -258,7 +258,9 @@ class Sway(Compositor):
         if client.process.poll() is not None:
             raise AssertionError(f"{client.title!r} exited with {client.process.returncode}")
         view = self.view(client.title)
-        return view if view and view["rect"]["width"] > 0 else None
+        # NOTE: sway shows a new view's title bar (every view has one here) once the client has
+        # drawn its first frame; a resize sent before that frame can be undone by it.
+        return view if view and view["deco_rect"]["height"] > 0 else None
 
     def x_display(self):
         """The X display of sway's XWayland, as sway gives it to the programs it starts."""
