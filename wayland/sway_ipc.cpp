@@ -84,28 +84,39 @@ SwayView SwayIpc::existing_view(std::int64_t con_id) {
     return *found;
 }
 
-SwayView SwayIpc::floating_view(std::int64_t con_id) {
-    SwayView found = existing_view(con_id);
-    if (found.floating) return found;
-    command(con_id, "floating enable");
-    return existing_view(con_id);
+namespace {
+
+std::string position(int x, int y) {
+    return "move absolute position " + std::to_string(x) + " px " + std::to_string(y) + " px";
 }
+
+std::string size(int width, int height) {
+    return "resize set width " + std::to_string(width) + " px height " + std::to_string(height) +
+           " px";
+}
+
+// NOTE: sway places only floating views, so a tiled view is made floating in the same
+// message, at the size its frame had: sway adopts any new size a floating client commits, so
+// the client's late answer to a change of size can undo a resize sent after it.
+std::string floating_first(const SwayView& view, const std::string& commands) {
+    if (view.floating) return commands;
+    return "floating enable, " + size(view.frame.width, view.frame.height) + ", " + commands;
+}
+
+}  // namespace
 
 // NOTE: sway's "move absolute position" places the container's outer corner, the title
 // bar's, in layout coordinates: the frame's top-left.
 void SwayIpc::move_frame(std::int64_t con_id, int x, int y) {
-    floating_view(con_id);
-    command(con_id, "move absolute position " + std::to_string(x) + " px " + std::to_string(y) +
-                        " px");
+    command(con_id, floating_first(existing_view(con_id), position(x, y)));
 }
 
 // NOTE: sway's "resize set" on a floating container sizes the container, title bar and
-// borders included, and keeps its centre: the corner is put back afterwards.
+// borders included, and keeps its centre: the corner is put back in the same message.
 void SwayIpc::resize_frame(std::int64_t con_id, int width, int height) {
-    SwayView before = floating_view(con_id);
-    command(con_id, "resize set width " + std::to_string(width) + " px height " +
-                        std::to_string(height) + " px");
-    move_frame(con_id, before.frame.x, before.frame.y);
+    SwayView before = existing_view(con_id);
+    command(con_id, floating_first(before, size(width, height) + ", " +
+                                               position(before.frame.x, before.frame.y)));
 }
 
 void SwayIpc::focus(std::int64_t con_id) {

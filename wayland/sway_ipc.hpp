@@ -37,8 +37,8 @@ public:
     // The view of the container, or nothing when it has gone.
     std::optional<SwayView> view(std::int64_t con_id);
 
-    // Runs `command` on the container (by con_id criteria); throws std::runtime_error with
-    // sway's own error text when sway refuses it.
+    // Runs `command` on the container (by con_id criteria; commands separated by commas all
+    // apply to it); throws std::runtime_error with sway's own error text when sway refuses any.
     void command(std::int64_t con_id, const std::string& command);
 
     // Places the view's frame (title bar and borders included) with its top-left corner at
@@ -47,6 +47,9 @@ public:
     void move_frame(std::int64_t con_id, int x, int y);
     // Gives the view's frame this size, keeping its top-left corner; floating first as above.
     // The client may still settle on another size (its own minimum, a character grid).
+    // NOTE: sway adopts every new size a floating client commits, so a client that has not yet
+    // taken an earlier change of size (a new window's first frame, a resize a moment before)
+    // can undo this one with its late answer; sway's IPC does not show when it has taken one.
     void resize_frame(std::int64_t con_id, int width, int height);
     void focus(std::int64_t con_id);
     void kill(std::int64_t con_id);
@@ -56,7 +59,6 @@ public:
 
 private:
     SwayView existing_view(std::int64_t con_id);
-    SwayView floating_view(std::int64_t con_id);
 
     std::string path_;
     std::chrono::milliseconds timeout_;

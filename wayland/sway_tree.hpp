@@ -30,7 +30,9 @@ struct SwayView {
     std::string shell;   // "xdg_shell" or "xwayland"
     // The frame in layout coordinates: title bar and borders included.
     SwayRect frame;
-    // The window's own content, in layout coordinates.
+    // The window's own content, in layout coordinates. NOTE: sway derives it from the title bar
+    // it last drew, so until the client has taken a change (a new view's first frame, a move or
+    // resize) it may still overlap the title bar; the frame is right at once.
     SwayRect content;
     bool floating = false;
     bool focused = false;

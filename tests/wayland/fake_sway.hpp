@@ -1,5 +1,6 @@
-// A stand-in for sway's IPC socket: each connection it accepts reads one message and answers
-// with the bytes its script gives, then closes, or stays silent until the test ends.
+// A stand-in for sway's IPC socket: it reads one message per entry of its script and answers
+// with that entry's bytes, then closes the connection, keeps it for the next entry, or keeps
+// it open without a word more until the test ends (the next entry then waits for a new one).
 #pragma once
 
 #include <poll.h>
@@ -28,9 +29,11 @@ inline std::string frame(std::uint32_t type, const std::string& payload,
     return bytes + payload;
 }
 
+enum class After { close, keep, silent };
+
 struct Answer {
     std::string bytes;
-    bool then_silent = false;  // keep the connection open without a word more
+    After after = After::close;
 };
 
 class FakeSway {
@@ -72,20 +75,26 @@ private:
     }
 
     void serve() {
-        std::vector<int> open;
+        std::vector<int> silent;
+        int client = -1;
         for (const Answer& answer : script_) {
-            if (!wait(listener_)) break;
-            int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (!wait(listener_)) break;
+                client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            }
             read_message(client);
             (void)!send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
-            if (answer.then_silent) {
-                open.push_back(client);
+            if (answer.after == After::keep) continue;
+            if (answer.after == After::silent) {
+                silent.push_back(client);
             } else {
                 close(client);
             }
+            client = -1;
         }
         wait(stop_[0]);
-        for (int fd : open) close(fd);
+        if (client >= 0) close(client);
+        for (int fd : silent) close(fd);
     }
 
     void read_message(int client) {

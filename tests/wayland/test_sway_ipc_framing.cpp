@@ -13,6 +13,7 @@
 namespace velvane::wayland {
 namespace {
 
+using testing_support::After;
 using testing_support::Answer;
 using testing_support::FakeSway;
 using testing_support::frame;
@@ -28,9 +29,14 @@ struct BadReply {
     const char* message;
 };
 
+// A reply that breaks the framing ends the connection (the next call makes a new one); one
+// whose JSON is wrong leaves it in step, and sway keeps it for the next call.
+Answer breaking(std::string bytes, After after = After::close) { return {std::move(bytes), after}; }
+Answer in_step(std::string bytes) { return {std::move(bytes), After::keep}; }
+
 class SwayIpcBadReply : public testing::TestWithParam<BadReply> {};
 
-TEST_P(SwayIpcBadReply, ThrowsAClearErrorAndTheNextCallConnectsAgain) {
+TEST_P(SwayIpcBadReply, ThrowsAClearErrorAndLeavesTheNextCallWorking) {
     FakeSway sway({GetParam().answer, {frame(kTree, R"({"id": 1, "nodes": []})")}});
     SwayIpc ipc(sway.path(), kShort);
     try {
@@ -52,26 +58,26 @@ const std::string kTruncated = frame(kTree, "{\"id\": 1}", 100);
 INSTANTIATE_TEST_SUITE_P(
     Cases, SwayIpcBadReply,
     testing::Values(
-        BadReply{"WrongMagic", {"i3-ipX" + frame(kTree, "{}").substr(6)}, false,
+        BadReply{"WrongMagic", breaking("i3-ipX" + frame(kTree, "{}").substr(6)), false,
                  "does not start with \"i3-ipc\""},
-        BadReply{"WrongType", {frame(7, "{}")}, false, "a reply of type 7 to a message of type 4"},
-        BadReply{"AnEvent", {frame(0x80000000u, "{}")}, false, "a reply of type 2147483648"},
-        BadReply{"LengthBeyondBound", {frame(kTree, "", 0xFFFFFFF0u)}, false,
+        BadReply{"WrongType", breaking(frame(7, "{}")), false, "a reply of type 7 to a message of type 4"},
+        BadReply{"AnEvent", breaking(frame(0x80000000u, "{}")), false, "a reply of type 2147483648"},
+        BadReply{"LengthBeyondBound", breaking(frame(kTree, "", 0xFFFFFFF0u)), false,
                  "a reply of 4294967280 bytes"},
-        BadReply{"ClosedMidReply", {kTruncated}, false, "closed the connection mid-reply"},
-        BadReply{"ClosedAtOnce", {""}, false, "closed the connection"},
-        BadReply{"Silent", {"", true}, false, "no answer within 300 ms"},
-        BadReply{"SilentMidHeader", {"i3-ip", true}, false, "no answer within 300 ms"},
-        BadReply{"SilentMidPayload", {kTruncated, true}, false, "no answer within 300 ms"},
-        BadReply{"MalformedJson", {frame(kTree, "{\"id\": 1, ")}, false, "malformed JSON"},
-        BadReply{"TreeOfTheWrongShape", {frame(kTree, "[1, 2]")}, false,
+        BadReply{"ClosedMidReply", breaking(kTruncated), false, "closed the connection mid-reply"},
+        BadReply{"ClosedAtOnce", breaking(""), false, "closed the connection"},
+        BadReply{"Silent", breaking("", After::silent), false, "no answer within 300 ms"},
+        BadReply{"SilentMidHeader", breaking("i3-ip", After::silent), false, "no answer within 300 ms"},
+        BadReply{"SilentMidPayload", breaking(kTruncated, After::silent), false, "no answer within 300 ms"},
+        BadReply{"MalformedJson", in_step(frame(kTree, "{\"id\": 1, ")), false, "malformed JSON"},
+        BadReply{"TreeOfTheWrongShape", in_step(frame(kTree, "[1, 2]")), false,
                  "the tree is not an object"},
         BadReply{"CommandRefused",
-                 {frame(kCommand, R"([{"success": false, "error": "No matching node."}])")},
+                 in_step(frame(kCommand, R"([{"success": false, "error": "No matching node."}])")),
                  true, "sway refused '[con_id=5] focus': No matching node."},
-        BadReply{"CommandAnswerNotAList", {frame(kCommand, "{}")}, true,
+        BadReply{"CommandAnswerNotAList", in_step(frame(kCommand, "{}")), true,
                  "is not a list of results"},
-        BadReply{"CommandResultWithoutSuccess", {frame(kCommand, "[{}]")}, true,
+        BadReply{"CommandResultWithoutSuccess", in_step(frame(kCommand, "[{}]")), true,
                  "has a result without success"}),
     [](const testing::TestParamInfo<BadReply>& info) { return info.param.name; });
 

@@ -1,6 +1,7 @@
 // Reading sway's get_tree: the views in focus order, their frames, and malformed trees refused.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "wayland/sway_tree.hpp"
 
 namespace velvane::wayland {
+
+// Failures show a rectangle as WIDTHxHEIGHT+X+Y.
+void PrintTo(const SwayRect& rect, std::ostream* out) {
+    *out << rect.width << "x" << rect.height << "+" << rect.x << "+" << rect.y;
+}
+
 namespace {
 
 using nlohmann::json;
@@ -93,7 +100,9 @@ struct Malformed {
 };
 
 json with(const char* pointer, json value) {
-    json tree = container(1, {view(2, "a", 0, 0)}, {2});
+    // NOTE: built step by step: GCC 16 warns (-Wfree-nonheap-object) about the one-line form.
+    std::vector<json> nodes(1, view(2, "a", 0, 0));
+    json tree = container(1, nodes, std::vector<int>(1, 2));
     tree[json::json_pointer(pointer)] = std::move(value);
     return tree;
 }

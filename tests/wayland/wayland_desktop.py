@@ -168,9 +168,11 @@ class Compositor:
         stop(client.process)
 
     def foot(self, title, colour="336699"):
-        """foot with one background colour; `sleep` keeps a shell from retitling it."""
+        """foot with one background colour, keeping the size it is given (not whole character
+        cells); `sleep` keeps a shell from retitling it."""
         client = self.spawn(["foot", "-o", f"colors-dark.background={colour}",
                              "-o", f"colors-dark.cursor={colour} {colour}", "-o", "locked-title=yes",
+                             "-o", "resize-by-cells=no",
                              "--title", title, "sleep", "infinity"],
                             title, colour, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
@@ -256,7 +258,9 @@ class Sway(Compositor):
         if client.process.poll() is not None:
             raise AssertionError(f"{client.title!r} exited with {client.process.returncode}")
         view = self.view(client.title)
-        return view if view and view["rect"]["width"] > 0 else None
+        # NOTE: sway shows a new view's title bar (every view has one here) once the client has
+        # drawn its first frame; a resize sent before that frame can be undone by it.
+        return view if view and view["deco_rect"]["height"] > 0 else None
 
     def x_display(self):
         """The X display of sway's XWayland, as sway gives it to the programs it starts."""
