@@ -105,18 +105,23 @@ def main(argv):
             if identifier and subprocess.run(["grim", "-h"], capture_output=True).returncode == 0:
                 def grim():
                     return subprocess.run(["grim", "-T", identifier, "-t", "ppm", "-"], env=sway.env,
-                                          capture_output=True, check=True).stdout
+                                          capture_output=True, check=True, timeout=5).stdout
 
                 def grim_check(data):
                     assert data.startswith(b"P6"), data[:20]
 
-                rows.append(("`grim -T` (a process, PPM)", median_ms(grim, grim_check, args.reps)))
+                # NOTE: grim 1.5's toplevel capture of a window that does not redraw can wait
+                # for a frame that never comes; such a row says so instead of a time.
+                try:
+                    rows.append(("`grim -T` (a process, PPM)", median_ms(grim, grim_check, args.reps)))
+                except subprocess.TimeoutExpired:
+                    rows.append(("`grim -T` (a process, PPM)", None))
         finally:
             sway.close()
     print(f"| headless sway, {args.windows} foot windows | median ms |")
     print("|---|---|")
     for name, value in rows:
-        print(f"| {name} | {value:.2f} |")
+        print(f"| {name} | {'no image within 5 s' if value is None else f'{value:.2f}'} |")
 
 
 if __name__ == "__main__":
