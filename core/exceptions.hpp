@@ -23,7 +23,8 @@ public:
     explicit WindowDoesNotFoundException(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Registered with Python for callers to raise and catch; velvane itself never throws it.
+// The system refuses the operation: the Wayland backend throws it where the compositor gives
+// clients no way to do what was asked (its message names the compositor and what is missing).
 class PermissionDeniedException : public std::runtime_error {
 public:
     PermissionDeniedException() : std::runtime_error("") {}

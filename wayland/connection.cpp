@@ -1,0 +1,131 @@
+// Binding the compositor's globals, and keeping the two protocols' views of the windows paired.
+#include "wayland/connection.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/exceptions.hpp"
+#include "wayland/matching.hpp"
+
+namespace velvane::wayland {
+namespace {
+
+void on_global(void* data, wl_registry*, std::uint32_t name, const char* interface,
+               std::uint32_t version) {
+    static_cast<Connection*>(data)->announce({name, interface, version});
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+template <class T>
+T* bind(wl_registry* registry, const Global& global, const wl_interface& interface) {
+    return static_cast<T*>(wl_registry_bind(registry, global.name, &interface, 1));
+}
+
+}  // namespace
+
+Connection::Connection() : registry_(wl_display_get_registry(display_.get())) {
+    if (!registry_) display_.throw_lost();
+    wl_registry_add_listener(registry_.get(), &registry_listener, this);
+    display_.roundtrip();
+    bind_globals();
+    if (!listing_ && !management_)
+        throw std::runtime_error(
+            "velvane cannot list the windows of " + display_.describe() +
+            ": it offers clients neither ext-foreign-toplevel-list-v1 nor "
+            "wlr-foreign-toplevel-management-unstable-v1. Its XWayland windows can be reached "
+            "through the X11 backend: set VELVANE_BACKEND=x11 (DISPLAY names XWayland's display)");
+    // The windows that exist already are announced in answer to the binding.
+    display_.roundtrip();
+    geometry_ = geometry_source_for(display_);
+}
+
+// The windows' handles go with the listing and the management, before the display.
+Connection::~Connection() {
+    unlisted_.clear();
+    listing_.reset();
+    management_.reset();
+}
+
+const Global* Connection::offered(const char* interface) const {
+    auto found = std::find_if(globals_.begin(), globals_.end(),
+                              [interface](const Global& g) { return g.interface == interface; });
+    return found == globals_.end() ? nullptr : &*found;
+}
+
+void Connection::bind_globals() {
+    auto* registry = registry_.get();
+    if (auto* g = offered(ext_foreign_toplevel_list_v1_interface.name))
+        listing_ = std::make_unique<Listing>(registry, g->name);
+    if (auto* g = offered(kManagerInterface); g && kManagementBuilt)
+        management_ = std::make_unique<Management>(registry, g->name, g->version);
+    if (auto* g = offered(wl_seat_interface.name))
+        seat_.reset(bind<wl_seat>(registry, *g, wl_seat_interface));
+    if (auto* g = offered(wl_shm_interface.name)) shm_.reset(bind<wl_shm>(registry, *g, wl_shm_interface));
+    if (auto* g = offered(ext_foreign_toplevel_image_capture_source_manager_v1_interface.name))
+        capture_sources_.reset(bind<ext_foreign_toplevel_image_capture_source_manager_v1>(
+            registry, *g, ext_foreign_toplevel_image_capture_source_manager_v1_interface));
+    if (auto* g = offered(ext_image_copy_capture_manager_v1_interface.name))
+        copy_capture_.reset(bind<ext_image_copy_capture_manager_v1>(
+            registry, *g, ext_image_copy_capture_manager_v1_interface));
+}
+
+// Managed handles not yet paired are paired now (see pair_handles in matching.hpp); without
+// a listing, each becomes a window of its own.
+void Connection::pair_handles() {
+    if (!management_) return;
+    std::vector<std::shared_ptr<Managed>> waiting;
+    for (const auto& managed : management_->handles())
+        if (!managed->paired && !managed->closed) waiting.push_back(managed);
+    if (!listing_) {
+        for (auto& managed : waiting) {
+            auto toplevel = std::make_shared<Toplevel>();
+            toplevel->listed = false;
+            toplevel->managed = managed;
+            managed->paired = true;
+            unlisted_.push_back(std::move(toplevel));
+        }
+        return;
+    }
+    std::vector<std::shared_ptr<Toplevel>> lonely;
+    for (const auto& toplevel : listing_->toplevels())
+        if (!toplevel->managed && !toplevel->closed) lonely.push_back(toplevel);
+    std::vector<HandleKey> listed_keys, managed_keys;
+    for (const auto& toplevel : lonely) listed_keys.push_back({toplevel->title, toplevel->app_id});
+    for (const auto& managed : waiting) managed_keys.push_back({managed->title, managed->app_id});
+    auto pairs = wayland::pair_handles(listed_keys, managed_keys);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (!pairs[i]) continue;
+        lonely[*pairs[i]]->managed = waiting[i];
+        waiting[i]->paired = true;
+    }
+}
+
+std::vector<std::shared_ptr<Toplevel>> Connection::windows() {
+    display_.roundtrip();
+    if (listing_) listing_->forget_closed();
+    if (management_) management_->forget_closed();
+    unlisted_.erase(std::remove_if(unlisted_.begin(), unlisted_.end(),
+                                   [](const auto& toplevel) { return toplevel->gone(); }),
+                    unlisted_.end());
+    pair_handles();
+    auto windows = listing_ ? listing_->toplevels() : unlisted_;
+    if (geometry_) geometry_->order(windows);
+    return windows;
+}
+
+void Connection::require(const Toplevel& toplevel) {
+    display_.roundtrip();
+    if (toplevel.gone())
+        throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+    if (!toplevel.managed) pair_handles();
+}
+
+void Connection::refuse(const std::string& operation, const std::string& capability) const {
+    throw core::exceptions::PermissionDeniedException(
+        display_.describe() + " does not give clients " + capability + ", so velvane cannot " +
+        operation + " there");
+}
+
+}  // namespace velvane::wayland

@@ -1,0 +1,82 @@
+// One connection to the compositor: its globals, the windows it announces, shared by a finder and its windows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wayland-client.h>
+#include <wayland/ext-image-capture-source.h>
+#include <wayland/ext-image-copy-capture.h>
+
+#include "wayland/display.hpp"
+#include "wayland/geometry_source.hpp"
+#include "wayland/management.hpp"
+#include "wayland/proxy.hpp"
+#include "wayland/toplevels.hpp"
+
+namespace velvane::wayland {
+
+// A global the compositor offers, as its registry announced it.
+struct Global {
+    std::uint32_t name;
+    std::string interface;
+    std::uint32_t version;
+};
+
+class Connection {
+public:
+    // Connects, binds what the compositor offers and reads its windows; throws
+    // std::runtime_error when it cannot be reached, does not answer, or lists no windows to
+    // clients (the message names it and what is missing).
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const Display& display() const noexcept { return display_; }
+
+    // The windows as they are now (one round trip): top-most first where the geometry
+    // source knows the order, else in the order the compositor announced them.
+    std::vector<std::shared_ptr<Toplevel>> windows();
+    // One round trip; throws WindowDoesNotValidException when the window has closed.
+    void require(const Toplevel& toplevel);
+
+    GeometrySource* geometry() const noexcept { return geometry_.get(); }
+    wl_seat* seat() const noexcept { return seat_.get(); }
+    wl_shm* shm() const noexcept { return shm_.get(); }
+    ext_foreign_toplevel_image_capture_source_manager_v1* capture_sources() const noexcept {
+        return capture_sources_.get();
+    }
+    ext_image_copy_capture_manager_v1* copy_capture() const noexcept { return copy_capture_.get(); }
+
+    // Raises PermissionDeniedException: the compositor does not give clients `capability`,
+    // which `operation` needs.
+    [[noreturn]] void refuse(const std::string& operation, const std::string& capability) const;
+
+    // Registry events, as libwayland calls them.
+    void announce(Global global) { globals_.push_back(std::move(global)); }
+
+private:
+    const Global* offered(const char* interface) const;
+    void bind_globals();
+    void pair_handles();
+
+    // Declared first, so that it disconnects after every object below is released.
+    Display display_;
+    Proxy<wl_registry> registry_;
+    std::vector<Global> globals_;
+    std::unique_ptr<Listing> listing_;
+    std::unique_ptr<Management> management_;
+    // The windows of a compositor without ext-foreign-toplevel-list, one per managed handle.
+    std::vector<std::shared_ptr<Toplevel>> unlisted_;
+    Proxy<wl_seat> seat_;
+    Proxy<wl_shm> shm_;
+    Proxy<ext_foreign_toplevel_image_capture_source_manager_v1>
+        capture_sources_;
+    Proxy<ext_image_copy_capture_manager_v1> copy_capture_;
+    std::unique_ptr<GeometrySource> geometry_;
+};
+
+}  // namespace velvane::wayland

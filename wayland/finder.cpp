@@ -1,0 +1,54 @@
+// Listing the compositor's windows, and the finder queries answered from one listing.
+#include "wayland/finder.hpp"
+
+#include <sys/utsname.h>
+
+#include "core/exceptions.hpp"
+#include "wayland/window.hpp"
+
+namespace velvane::wayland {
+namespace {
+
+[[noreturn]] void throw_not_found() {
+    throw core::exceptions::WindowDoesNotFoundException("Window does not found");
+}
+
+}  // namespace
+
+FinderWayland::FinderWayland() : connection_(std::make_shared<Connection>()) {}
+
+std::vector<std::shared_ptr<core::Window>> FinderWayland::get_all_windows() const {
+    std::vector<std::shared_ptr<core::Window>> windows;
+    for (auto& toplevel : connection_->windows())
+        windows.push_back(std::make_shared<WindowWayland>(connection_, toplevel));
+    return windows;
+}
+
+std::unique_ptr<std::string> FinderWayland::get_os() const {
+    utsname names{};
+    std::string kernel = uname(&names) == 0 ? names.sysname : "Linux";
+    return std::make_unique<std::string>(kernel + "::Wayland");
+}
+
+std::vector<std::string> FinderWayland::get_all_titles() const {
+    std::vector<std::string> titles;
+    for (const auto& toplevel : connection_->windows()) titles.push_back(toplevel->current_title());
+    return titles;
+}
+
+std::shared_ptr<core::Window> FinderWayland::get_window_by_title(std::string title) const {
+    for (auto& toplevel : connection_->windows())
+        if (toplevel->current_title().find(title) != std::string::npos)
+            return std::make_shared<WindowWayland>(connection_, toplevel);
+    throw_not_found();
+}
+
+std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int process_id) const {
+    auto* source = connection_->geometry();
+    for (auto& toplevel : connection_->windows())
+        if ((source ? source->process_id(*toplevel) : 0) == process_id)
+            return std::make_shared<WindowWayland>(connection_, toplevel);
+    throw_not_found();
+}
+
+}  // namespace velvane::wayland

@@ -1,0 +1,31 @@
+// The Wayland window finder: one connection to the compositor, shared with every window it lists.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/finder.hpp"
+#include "wayland/connection.hpp"
+
+namespace velvane::wayland {
+
+class FinderWayland : public core::Finder {
+public:
+    // Connects to the compositor named by WAYLAND_DISPLAY; throws std::runtime_error when it
+    // cannot, or when the compositor lists no windows to clients.
+    FinderWayland();
+
+    std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
+    std::unique_ptr<std::string> get_os() const override;
+
+    // The generic queries over one round trip instead of one per window.
+    std::vector<std::string> get_all_titles() const override;
+    std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
+    std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
+
+private:
+    std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace velvane::wayland

@@ -1,0 +1,48 @@
+// Where a compositor tells more than the protocols: window geometry, processes, focus order.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "wayland/display.hpp"
+#include "wayland/toplevels.hpp"
+
+namespace velvane::wayland {
+
+struct Rectangle {
+    int x, y, width, height;
+};
+
+// A window on the desktop: its frame (decoration included) and the client's content inside
+// it, both in desktop coordinates.
+struct Placement {
+    Rectangle frame;
+    Rectangle content;
+};
+
+// A compositor's own channel for what no Wayland protocol gives clients. Each call names the
+// window by its Toplevel (its identifier is ext-foreign-toplevel-list's).
+class GeometrySource {
+public:
+    virtual ~GeometrySource() = default;
+
+    // The window's placement; none when the source does not know the window.
+    virtual std::optional<Placement> placement(const Toplevel& toplevel) = 0;
+    // The owning process, 0 when the source cannot tell.
+    virtual int process_id(const Toplevel& toplevel) = 0;
+    // Puts the frame's top-left corner at `corner`, and gives the frame `size`.
+    virtual void move(const Toplevel& toplevel, core::Point corner) = 0;
+    virtual void resize(const Toplevel& toplevel, core::Size size) = 0;
+    // Focus and close through the source; false when it has no better way than the protocol.
+    virtual bool focus(const Toplevel&) { return false; }
+    virtual bool kill(const Toplevel&) { return false; }
+    // Sorts the windows top-most first where the source knows the order; else leaves them.
+    virtual void order(std::vector<std::shared_ptr<Toplevel>>&) {}
+};
+
+// The source for the compositor at the other end of `display`, or none.
+std::unique_ptr<GeometrySource> geometry_source_for(const Display& display);
+
+}  // namespace velvane::wayland

@@ -1,0 +1,67 @@
+// wlr-foreign-toplevel-management: each window's state and the requests that change it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wayland-client.h>
+
+#include "wayland/proxy.hpp"
+
+#if VELVANE_WAYLAND_WLR
+#include <wayland/wlr-foreign-toplevel-management.h>
+#endif
+
+namespace velvane::wayland {
+
+struct WindowState {
+    bool activated = false;
+    bool minimised = false;
+    bool maximised = false;
+};
+
+// What the compositor offers to manage one window.
+struct Managed {
+    std::string title, app_id;
+    WindowState state;
+    bool closed = false;
+    bool paired = false;  // with a listed Toplevel
+#if VELVANE_WAYLAND_WLR
+    Proxy<zwlr_foreign_toplevel_handle_v1> handle;
+#endif
+};
+
+// Whether this build speaks wlr-foreign-toplevel-management at all.
+constexpr bool kManagementBuilt = VELVANE_WAYLAND_WLR != 0;
+// The global's interface name.
+extern const char* const kManagerInterface;
+
+class Management {
+public:
+    Management(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    ~Management();
+    Management(const Management&) = delete;
+    Management& operator=(const Management&) = delete;
+
+    // The handles in the order announced; closed ones stay until forget_closed().
+    const std::vector<std::shared_ptr<Managed>>& handles() const noexcept { return handles_; }
+    void forget_closed();
+
+    // Handles what the manager announces, as libwayland calls it.
+    void add(std::shared_ptr<Managed> managed) { handles_.push_back(std::move(managed)); }
+
+private:
+    struct Manager;
+    std::unique_ptr<Manager> manager_;
+    std::vector<std::shared_ptr<Managed>> handles_;
+};
+
+enum class Change { minimise, unminimise, maximise, unmaximise, close };
+
+// Sends the request to the compositor; nothing is waited for.
+void request(Managed& managed, Change change);
+void activate(Managed& managed, wl_seat* seat);
+
+}  // namespace velvane::wayland

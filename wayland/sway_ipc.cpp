@@ -1,0 +1,132 @@
+// sway's IPC client: requests over SwaySocket, JSON through nlohmann-json.
+#include "wayland/sway_ipc.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/exceptions.hpp"
+
+namespace velvane::wayland {
+namespace {
+
+using nlohmann::json;
+
+std::string on(std::int64_t con_id, const std::string& command) {
+    return "[con_id=" + std::to_string(con_id) + "] " + command;
+}
+
+// sway answers a command with one result per command it ran.
+void check_results(const json& results, const std::string& command) {
+    if (!results.is_array() || results.empty()) {
+        throw std::runtime_error("sway's reply to '" + command + "' is not a list of results");
+    }
+    for (const json& result : results) {
+        auto success = result.is_object() ? result.find("success") : result.end();
+        if (!result.is_object() || success == result.end() || !success->is_boolean()) {
+            throw std::runtime_error("sway's reply to '" + command + "' has a result without success");
+        }
+        if (success->get<bool>()) continue;
+        auto error = result.find("error");
+        std::string why = error != result.end() && error->is_string() ? error->get<std::string>()
+                                                                     : "no reason given";
+        throw std::runtime_error("sway refused '" + command + "': " + why);
+    }
+}
+
+}  // namespace
+
+SwayIpc::SwayIpc(std::string socket_path, std::chrono::milliseconds timeout)
+    : path_(std::move(socket_path)), timeout_(timeout) {}
+
+SwayIpc::~SwayIpc() = default;
+
+std::optional<std::string> SwayIpc::socket_from_environment() {
+    const char* path = std::getenv("SWAYSOCK");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    return std::string(path);
+}
+
+json SwayIpc::request(SwayMessage type, const std::string& payload) {
+    if (!socket_ || !socket_->is_open()) socket_ = std::make_unique<SwaySocket>(path_, timeout_);
+    SwayReply reply = socket_->exchange(type, payload);
+    try {
+        return json::parse(reply.payload);
+    } catch (const json::parse_error& error) {
+        // The framing held, so the connection stays usable.
+        throw std::runtime_error(std::string("sway's IPC sent malformed JSON: ") + error.what());
+    }
+}
+
+std::vector<SwayView> SwayIpc::views() {
+    return views_in_focus_order(request(SwayMessage::get_tree, ""));
+}
+
+std::optional<SwayView> SwayIpc::view(std::int64_t con_id) {
+    for (SwayView& view : views()) {
+        if (view.con_id == con_id) return std::move(view);
+    }
+    return std::nullopt;
+}
+
+void SwayIpc::command(std::int64_t con_id, const std::string& command) {
+    std::string text = on(con_id, command);
+    check_results(request(SwayMessage::run_command, text), text);
+}
+
+SwayView SwayIpc::existing_view(std::int64_t con_id) {
+    std::optional<SwayView> found = view(con_id);
+    if (!found) {
+        throw core::exceptions::WindowDoesNotValidException(
+            "sway no longer has the window (container " + std::to_string(con_id) + ")");
+    }
+    return *found;
+}
+
+namespace {
+
+std::string position(int x, int y) {
+    return "move absolute position " + std::to_string(x) + " px " + std::to_string(y) + " px";
+}
+
+std::string size(int width, int height) {
+    return "resize set width " + std::to_string(width) + " px height " + std::to_string(height) +
+           " px";
+}
+
+// NOTE: sway places only floating views, so a tiled view is made floating in the same
+// message, at the size its frame had: sway adopts any new size a floating client commits, so
+// the client's late answer to a change of size can undo a resize sent after it.
+std::string floating_first(const SwayView& view, const std::string& commands) {
+    if (view.floating) return commands;
+    return "floating enable, " + size(view.frame.width, view.frame.height) + ", " + commands;
+}
+
+}  // namespace
+
+// NOTE: sway's "move absolute position" places the container's outer corner, the title
+// bar's, in layout coordinates: the frame's top-left.
+void SwayIpc::move_frame(std::int64_t con_id, int x, int y) {
+    command(con_id, floating_first(existing_view(con_id), position(x, y)));
+}
+
+// NOTE: sway's "resize set" on a floating container sizes the container, title bar and
+// borders included, and keeps its centre: the corner is put back in the same message.
+void SwayIpc::resize_frame(std::int64_t con_id, int width, int height) {
+    SwayView before = existing_view(con_id);
+    command(con_id, floating_first(before, size(width, height) + ", " +
+                                               position(before.frame.x, before.frame.y)));
+}
+
+void SwayIpc::focus(std::int64_t con_id) {
+    existing_view(con_id);
+    command(con_id, "focus");
+}
+
+void SwayIpc::kill(std::int64_t con_id) {
+    existing_view(con_id);
+    command(con_id, "kill");
+}
+
+}  // namespace velvane::wayland

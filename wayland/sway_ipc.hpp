@@ -1,0 +1,68 @@
+// sway's IPC: the views with their pids, frames and focus order, and the commands that move,
+// resize, focus and close them. Free of Python and of libwayland.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "wayland/sway_socket.hpp"
+#include "wayland/sway_tree.hpp"
+
+namespace velvane::wayland {
+
+class SwayIpc {
+public:
+    static constexpr std::chrono::milliseconds kTimeout{2000};
+
+    // Connects on first use; a connection lost or broken by a bad reply is made again on the
+    // next call (the call that met it throws std::runtime_error).
+    explicit SwayIpc(std::string socket_path, std::chrono::milliseconds timeout = kTimeout);
+    ~SwayIpc();
+    SwayIpc(const SwayIpc&) = delete;
+    SwayIpc& operator=(const SwayIpc&) = delete;
+
+    // The socket SWAYSOCK names, or nothing when it is unset or empty.
+    static std::optional<std::string> socket_from_environment();
+
+    const std::string& socket_path() const noexcept { return path_; }
+
+    // Every view, most recently focused first.
+    std::vector<SwayView> views();
+    // The view of the container, or nothing when it has gone.
+    std::optional<SwayView> view(std::int64_t con_id);
+
+    // Runs `command` on the container (by con_id criteria; commands separated by commas all
+    // apply to it); throws std::runtime_error with sway's own error text when sway refuses any.
+    void command(std::int64_t con_id, const std::string& command);
+
+    // Places the view's frame (title bar and borders included) with its top-left corner at
+    // (x, y) in layout coordinates. A tiled view is made floating first: sway places only
+    // floating views. Throws WindowDoesNotValidException when the view has gone.
+    void move_frame(std::int64_t con_id, int x, int y);
+    // Gives the view's frame this size, keeping its top-left corner; floating first as above.
+    // The client may still settle on another size (its own minimum, a character grid).
+    // NOTE: sway adopts every new size a floating client commits, so a client that has not yet
+    // taken an earlier change of size (a new window's first frame, a resize a moment before)
+    // can undo this one with its late answer; sway's IPC does not show when it has taken one.
+    void resize_frame(std::int64_t con_id, int width, int height);
+    void focus(std::int64_t con_id);
+    void kill(std::int64_t con_id);
+
+    // One message and its reply, parsed; throws std::runtime_error on malformed JSON.
+    nlohmann::json request(SwayMessage type, const std::string& payload);
+
+private:
+    SwayView existing_view(std::int64_t con_id);
+
+    std::string path_;
+    std::chrono::milliseconds timeout_;
+    std::unique_ptr<SwaySocket> socket_;
+};
+
+}  // namespace velvane::wayland

@@ -1,0 +1,144 @@
+// The "i3-ipc" framing: 6 magic bytes, the payload's length and the message type as 32-bit
+// integers in the host's byte order, then the payload.
+#include "wayland/sway_socket.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace velvane::wayland {
+namespace {
+
+constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::size_t kHeader = sizeof kMagic + 2 * sizeof(std::uint32_t);
+
+std::string header(std::uint32_t length, std::uint32_t type) {
+    std::string bytes(kMagic, sizeof kMagic);
+    bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+    bytes.append(reinterpret_cast<const char*>(&type), sizeof type);
+    return bytes;
+}
+
+std::uint32_t word_at(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                             std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+SwaySocket::SwaySocket(const std::string& path, std::chrono::milliseconds timeout)
+    : path_(path), timeout_(timeout) {
+    connect_to(std::chrono::steady_clock::now() + timeout_);
+}
+
+SwaySocket::~SwaySocket() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void SwaySocket::fail(const std::string& why) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    throw std::runtime_error("sway's IPC socket " + path_ + ": " + why);
+}
+
+void SwaySocket::connect_to(Deadline deadline) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.empty() || path_.size() >= sizeof address.sun_path) {
+        throw std::runtime_error("sway's IPC socket path is empty or too long: '" + path_ + "'");
+    }
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) fail(std::string("no socket: ") + std::strerror(errno));
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
+    // A listener whose backlog is full makes a non-blocking connect wait.
+    if (errno != EAGAIN && errno != EINPROGRESS) {
+        fail(std::string("cannot connect: ") + std::strerror(errno));
+    }
+    wait_for(POLLOUT, deadline, "to accept the connection");
+    int error = 0;
+    socklen_t size = sizeof error;
+    getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
+    if (error != 0) fail(std::string("cannot connect: ") + std::strerror(error));
+}
+
+void SwaySocket::wait_for(short events, Deadline deadline, const char* what) {
+    while (true) {
+        pollfd ready{fd_, events, 0};
+        int count = poll(&ready, 1, milliseconds_until(deadline));
+        if (count > 0) {
+            if (ready.revents & events) return;
+            fail("the peer closed the connection");
+        }
+        if (count == 0) {
+            fail("no answer within " + std::to_string(timeout_.count()) + " ms (waiting " + what +
+                 ")");
+        }
+        if (errno != EINTR) fail(std::string("poll failed: ") + std::strerror(errno));
+    }
+}
+
+void SwaySocket::write_all(const std::string& bytes, Deadline deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        wait_for(POLLOUT, deadline, "to take the request");
+        ssize_t count = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count <= 0) fail(std::string("lost while sending: ") + std::strerror(errno));
+        sent += static_cast<std::size_t>(count);
+    }
+}
+
+std::string SwaySocket::read_exactly(std::size_t length, Deadline deadline) {
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        wait_for(POLLIN, deadline, "for the reply");
+        ssize_t count = recv(fd_, bytes.data() + got, length - got, 0);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count == 0) fail("the peer closed the connection mid-reply");
+        if (count < 0) fail(std::string("lost while reading: ") + std::strerror(errno));
+        got += static_cast<std::size_t>(count);
+    }
+    return bytes;
+}
+
+SwayReply SwaySocket::exchange(SwayMessage type, const std::string& payload) {
+    if (fd_ < 0) throw std::runtime_error("sway's IPC socket " + path_ + " is closed");
+    if (payload.size() > kMaxPayload) {
+        throw std::invalid_argument("a sway IPC message of " + std::to_string(payload.size()) +
+                                    " bytes is too long");
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout_;
+    auto code = static_cast<std::uint32_t>(type);
+    write_all(header(static_cast<std::uint32_t>(payload.size()), code) + payload, deadline);
+
+    std::string head = read_exactly(kHeader, deadline);
+    if (head.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0) {
+        fail("the reply does not start with \"i3-ipc\"");
+    }
+    std::uint32_t length = word_at(head, sizeof kMagic);
+    SwayReply reply{word_at(head, sizeof kMagic + sizeof length), {}};
+    if (reply.type != code) {
+        fail("a reply of type " + std::to_string(reply.type) + " to a message of type " +
+             std::to_string(code));
+    }
+    if (length > kMaxPayload) fail("a reply of " + std::to_string(length) + " bytes");
+    reply.payload = read_exactly(length, deadline);
+    return reply;
+}
+
+}  // namespace velvane::wayland

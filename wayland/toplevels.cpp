@@ -1,0 +1,61 @@
+// ext-foreign-toplevel-list: each announced window becomes a Toplevel that its events update.
+#include "wayland/toplevels.hpp"
+
+#include <algorithm>
+
+namespace velvane::wayland {
+namespace {
+
+Toplevel& of(void* data) { return *static_cast<Toplevel*>(data); }
+
+void on_closed(void* data, ext_foreign_toplevel_handle_v1*) {
+    of(data).closed = true;
+    of(data).handle.reset();
+}
+void on_done(void*, ext_foreign_toplevel_handle_v1*) {}
+void on_title(void* data, ext_foreign_toplevel_handle_v1*, const char* title) { of(data).title = title; }
+void on_app_id(void* data, ext_foreign_toplevel_handle_v1*, const char* app_id) {
+    of(data).app_id = app_id;
+}
+void on_identifier(void* data, ext_foreign_toplevel_handle_v1*, const char* identifier) {
+    of(data).identifier = identifier;
+}
+
+const ext_foreign_toplevel_handle_v1_listener handle_listener = {
+    on_closed, on_done, on_title, on_app_id, on_identifier,
+};
+
+const ext_foreign_toplevel_list_v1_listener list_listener = {
+    &Listing::on_toplevel, &Listing::on_finished,
+};
+
+}  // namespace
+
+Listing::Listing(wl_registry* registry, std::uint32_t name)
+    : list_(static_cast<ext_foreign_toplevel_list_v1*>(
+          wl_registry_bind(registry, name, &ext_foreign_toplevel_list_v1_interface, 1))) {
+    ext_foreign_toplevel_list_v1_add_listener(list_.get(), &list_listener, this);
+}
+
+// The handles go before the list that announced them.
+Listing::~Listing() {
+    for (auto& toplevel : toplevels_) toplevel->handle.reset();
+}
+
+void Listing::on_toplevel(void* data, ext_foreign_toplevel_list_v1*,
+                          ext_foreign_toplevel_handle_v1* handle) {
+    auto toplevel = std::make_shared<Toplevel>();
+    toplevel->handle.reset(handle);
+    ext_foreign_toplevel_handle_v1_add_listener(handle, &handle_listener, toplevel.get());
+    static_cast<Listing*>(data)->toplevels_.push_back(std::move(toplevel));
+}
+
+void Listing::on_finished(void*, ext_foreign_toplevel_list_v1*) {}
+
+void Listing::forget_closed() {
+    toplevels_.erase(std::remove_if(toplevels_.begin(), toplevels_.end(),
+                                    [](const auto& toplevel) { return toplevel->closed; }),
+                     toplevels_.end());
+}
+
+}  // namespace velvane::wayland

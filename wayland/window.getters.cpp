@@ -1,0 +1,74 @@
+// WindowWayland queries: each one round trip that also tells whether the window still exists.
+#include <limits>
+
+#include "core/geometry.hpp"
+#include "wayland/capture.hpp"
+#include "wayland/window.hpp"
+
+namespace velvane::wayland {
+
+WindowWayland::WindowWayland(std::shared_ptr<Connection> connection,
+                             std::shared_ptr<Toplevel> toplevel)
+    : connection_(std::move(connection)), toplevel_(std::move(toplevel)) {}
+
+Placement WindowWayland::placement(const char* operation) const {
+    auto* source = connection_->geometry();
+    if (!source) connection_->refuse(operation, "the windows' geometry");
+    auto found = source->placement(*toplevel_);
+    if (!found) connection_->refuse(operation, "this window's geometry");
+    return *found;
+}
+
+std::unique_ptr<bool> WindowWayland::is_valid() const {
+    connection_->display().roundtrip();
+    return std::make_unique<bool>(!toplevel_->gone());
+}
+
+std::unique_ptr<std::string> WindowWayland::get_title() const {
+    connection_->require(*toplevel_);
+    return std::make_unique<std::string>(toplevel_->current_title());
+}
+
+std::unique_ptr<int> WindowWayland::get_process_id() const {
+    connection_->require(*toplevel_);
+    auto* source = connection_->geometry();
+    return std::make_unique<int>(source ? source->process_id(*toplevel_) : 0);
+}
+
+std::unique_ptr<core::Size> WindowWayland::get_size() const {
+    connection_->require(*toplevel_);
+    auto frame = placement("read a window's size").frame;
+    return std::make_unique<core::Size>(frame.width, frame.height);
+}
+
+std::unique_ptr<core::QuadPoints> WindowWayland::get_points() {
+    connection_->require(*toplevel_);
+    auto frame = placement("read a window's corners").frame;
+    const int right = frame.x + frame.width, bottom = frame.y + frame.height;
+    return std::make_unique<core::QuadPoints>(core::Point(frame.x, frame.y),
+                                              core::Point(right, frame.y),
+                                              core::Point(right, bottom),
+                                              core::Point(frame.x, bottom));
+}
+
+// No protocol tells a window's size limits: the answers of a window that sets none.
+std::unique_ptr<core::Size> WindowWayland::get_min_size() {
+    connection_->require(*toplevel_);
+    return std::make_unique<core::Size>(1, 1);
+}
+
+std::unique_ptr<core::Size> WindowWayland::get_max_size() {
+    connection_->require(*toplevel_);
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    return std::make_unique<core::Size>(unlimited, unlimited);
+}
+
+core::Screenshot WindowWayland::get_screenshot() {
+    connection_->require(*toplevel_);
+    auto* source = connection_->geometry();
+    std::optional<Placement> where;
+    if (source) where = source->placement(*toplevel_);
+    return capture(*connection_, *toplevel_, where);
+}
+
+}  // namespace velvane::wayland
