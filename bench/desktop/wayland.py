@@ -1,0 +1,157 @@
+"""The benchmark's Wayland rows: velvane under a headless sway, beside `swaymsg -t get_tree` (the
+listing sway's own client gives) and `grim -T <identifier>` (a capture of one window), both
+whole processes, as a user of those tools would run them.
+
+No C reference runs here: each velvane row is compared with the peer a user would otherwise
+run, in the same round.
+"""
+
+import contextlib
+import importlib
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+
+import measure
+import report
+from contenders import Row, expect
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "wayland"))
+
+from wayland_desktop import Sway, rgb  # noqa: E402
+
+TOOLS = ["sway", "swaymsg", "foot", "grim"]
+LISTING_PEER = "swaymsg -t get_tree"
+CAPTURE_PEER = "grim -T <identifier>"
+CAPTURE = "capture 1280x720"
+COLOUR = "3366cc"
+
+
+def ppm_pixels(data):
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    width, height = int(header.group(1)), int(header.group(2))
+    return np.frombuffer(data, np.uint8, offset=header.end())[:width * height * 3].reshape(
+        height, width, 3)
+
+
+def focus_order(node):
+    """Views' titles as sway's focus lists order them, most recently focused first."""
+    children = {c["id"]: c for c in node.get("nodes", []) + node.get("floating_nodes", [])}
+    ordered = [children.pop(i) for i in node.get("focus", []) if i in children]
+    titles = [node["name"]] if "shell" in node else []
+    for child in ordered + list(children.values()):
+        titles += focus_order(child)
+    return titles
+
+
+def centre_is_colour(image):
+    height, width = image.shape[:2]
+    return tuple(image[height // 2, width // 2]) == rgb(COLOUR)
+
+
+def open_desktop(sway, count):
+    """`count` foot windows, the first opened being the one searched for (listed last), and a
+    focused one of 1280×720 with a known colour for the captures."""
+    titles = [f"velvane bench {n:03d} ✓" for n in range(count)]
+    for title in titles:
+        sway.foot(title)
+    captured = sway.foot("velvane bench capture", COLOUR)
+    sway.command_on(captured.con_id, "floating enable, resize set 1280 px 720 px, "
+                                     "move absolute position 0 px 0 px")
+    return titles, captured
+
+
+def rows_for(sway, finder, titles, captured):
+    expected = focus_order(sway.tree())
+    expect(sorted(expected) == sorted(titles + [captured.title]), "sway lists other windows")
+    identifier = sway.view(captured.title)["foreign_toplevel_identifier"]
+    searched = titles[0]
+    window = finder.get_window_by_title(captured.title)
+
+    def check_titles(answer):
+        expect(list(answer) == expected, "the titles differ from sway's focus order")
+
+    def check_image(image):
+        expect(centre_is_colour(image), "the capture does not show the window's colour")
+
+    def swaymsg():
+        return subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], env=sway.env,
+                              capture_output=True, check=True).stdout
+
+    def grim():
+        return subprocess.run(["grim", "-T", identifier, "-t", "ppm", "-"], env=sway.env,
+                              capture_output=True, check=True).stdout
+
+    return [
+        Row("windows", LISTING_PEER, swaymsg,
+            lambda out: check_titles(focus_order(json.loads(out))), kind="process"),
+        Row("windows", "velvane get_all_windows", finder.get_all_windows,
+            lambda found: expect(len(found) == len(expected), "another number of windows"),
+            check_after=True),
+        Row("titles", "velvane get_all_titles", finder.get_all_titles, check_titles),
+        Row("find_title", "velvane get_window_by_title",
+            lambda: finder.get_window_by_title(searched),
+            lambda found: expect(found.get_title() == searched, "another window found"),
+            check_after=True),
+        Row(CAPTURE, CAPTURE_PEER, grim, lambda out: check_image(ppm_pixels(out)),
+            kind="process"),
+        Row(CAPTURE, "velvane get_screenshot", window.get_screenshot, check_image),
+    ]
+
+
+def velvane_finder(module_dir, sway):
+    if str(module_dir) not in sys.path:
+        sys.path.insert(0, str(module_dir))
+    velvane = importlib.import_module("velvane")
+    for name, value in sway.velvane_env().items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+    return velvane.get_finder()
+
+
+def run(args, count, workdir):
+    """One headless sway with `count` windows: (series, reason) where reason says why the
+    Wayland rows could not run, or is empty."""
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        return [], "missing: " + ", ".join(missing)
+    with contextlib.closing(Sway(workdir)) as sway:
+        titles, captured = open_desktop(sway, count)
+        try:
+            finder = velvane_finder(args.module_dir, sway)
+        except Exception as error:  # whatever stops velvane, say so in the table
+            return [], f"velvane: {type(error).__name__}: {error}"
+        rows = rows_for(sway, finder, titles, captured)
+        peers = {"windows": rows[0], "titles": rows[0], "find_title": rows[0], CAPTURE: rows[4]}
+        series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
+        reps = measure.reps_for("process", args.quick)
+        for _ in range(args.rounds):
+            measure.measure_round(rows, series,
+                                  lambda op: measure.time_row(peers[op], reps), args.quick)
+        return series, ""
+
+
+def table(count, series, reason):
+    lines = [f"### Wayland: headless sway, {count + 1} foot windows", ""]
+    if reason:
+        return "\n".join(lines + [f"Unavailable: {reason}"])
+    lines += ["| Operation | Implementation | Median | Min | × peer | Result |",
+              "|---|---|---:|---:|---:|---|"]
+    for s in series:
+        if s.status == "mismatch":
+            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
+        else:
+            cells = [report.duration(s.median), report.duration(s.minimum),
+                     report.factor(s.ratio), ""]
+        label = "screenshot 1280×720" if s.operation == CAPTURE else report.operation_label(s.operation)
+        lines.append("| " + " | ".join([label, s.name, *cells]) + " |")
+    return "\n".join(lines)
