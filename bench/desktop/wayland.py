@@ -13,6 +13,7 @@ import os
 import pathlib
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 
@@ -20,7 +21,7 @@ import numpy as np
 
 import measure
 import report
-from contenders import Row, expect
+from contenders import Mismatch, Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "wayland"))
@@ -32,6 +33,7 @@ LISTING_PEER = "swaymsg -t get_tree"
 CAPTURE_PEER = "grim -T <identifier>"
 CAPTURE = "capture 1280x720"
 COLOUR = "3366cc"
+ORDER = ["windows", "titles", "find_title", CAPTURE]
 
 
 def ppm_pixels(data):
@@ -131,13 +133,36 @@ def run(args, count, workdir):
         except Exception as error:  # whatever stops velvane, say so in the table
             return [], f"velvane: {type(error).__name__}: {error}"
         rows = rows_for(sway, finder, titles, captured)
-        peers = {"windows": rows[0], "titles": rows[0], "find_title": rows[0], CAPTURE: rows[4]}
-        series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
-        reps = measure.reps_for("process", args.quick)
-        for _ in range(args.rounds):
-            measure.measure_round(rows, series,
-                                  lambda op: measure.time_row(peers[op], reps), args.quick)
-        return series, ""
+        return time_rounds(args, rows[:1] + rows[4:5], rows[1:4] + rows[5:]), ""
+
+
+def time_rounds(args, peers, rows):
+    """Each round times every velvane row right after its peer; a peer's own row is the
+    timing it gave for its own operation."""
+    peer_of = {row.operation: peers[0] for row in rows}
+    peer_of[CAPTURE] = peers[1]
+    peer_series = {peer.name: measure.Series(peer.operation, peer.name, peer.kind) for peer in peers}
+    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
+    reps = measure.reps_for("process", args.quick)
+
+    def time_peer(operation):
+        peer = peer_of[operation]
+        mine = peer_series[peer.name]
+        if mine.status != "ok":
+            return []
+        try:
+            times = measure.time_row(peer, reps)
+        except Mismatch as error:
+            mine.status, mine.message = "mismatch", str(error)
+            return []
+        if operation == peer.operation:
+            mine.add(times, statistics.median(times))
+        return times
+
+    for _ in range(args.rounds):
+        measure.measure_round(rows, series, time_peer, args.quick)
+    everything = list(peer_series.values()) + series
+    return sorted(everything, key=lambda s: ORDER.index(s.operation))
 
 
 def table(count, series, reason):
