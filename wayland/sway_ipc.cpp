@@ -59,6 +59,8 @@ json SwayIpc::request(SwayMessage type, const std::string& payload) {
     }
 }
 
+void SwayIpc::check() { request(SwayMessage::get_version, ""); }
+
 std::vector<SwayView> SwayIpc::views() {
     return views_in_focus_order(request(SwayMessage::get_tree, ""));
 }

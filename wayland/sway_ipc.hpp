@@ -32,6 +32,9 @@ public:
 
     const std::string& socket_path() const noexcept { return path_; }
 
+    // Throws std::runtime_error unless sway answers on the socket.
+    void check();
+
     // Every view, most recently focused first.
     std::vector<SwayView> views();
     // The view of the container, or nothing when it has gone.

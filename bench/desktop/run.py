@@ -21,6 +21,7 @@ import measure
 import programs
 import report
 import session
+import wayland
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 REFERENCE = "reference: C over xcb, pipelined"
@@ -34,6 +35,8 @@ def parse_args(argv):
                         help="numbers of titled windows to open, one desktop each")
     parser.add_argument("--title-bytes", type=int, nargs="+", choices=(27, 90),
                         default=[27, 90], help="title lengths in UTF-8 bytes")
+    parser.add_argument("--wayland-windows", type=int, default=20,
+                        help="foot windows on the headless sway of the Wayland rows; 0 for none")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true",
                         help="few repetitions and no memory loops: checks the harness")
@@ -195,6 +198,11 @@ def memory_loops(args, rows, expected):
             "get_all_titles": (args.memory_listings, start, after_listings, limit)}
 
 
+def rows_of(series):
+    return [{"operation": s.operation, "name": s.name, "status": s.status, "message": s.message,
+             "median_ns": s.median, "min_ns": s.minimum, "ratio": s.ratio} for s in series]
+
+
 def main(argv=None):
     args = parse_args(argv)
     plan = session.cpu_plan()
@@ -213,10 +221,15 @@ def main(argv=None):
                 memory.update(found)
                 tables.append(report.table(config, series))
                 print(tables[-1] + "\n", flush=True)
-                results.append({**config, "rows": [
-                    {"operation": s.operation, "name": s.name, "status": s.status,
-                     "message": s.message, "median_ns": s.median, "min_ns": s.minimum,
-                     "ratio": s.ratio} for s in series]})
+                results.append({**config, "rows": rows_of(series)})
+        if args.wayland_windows:
+            workdir = pathlib.Path(scratch) / "wayland"
+            workdir.mkdir()
+            series, reason = wayland.run(args, args.wayland_windows, workdir)
+            tables.append(wayland.table(args.wayland_windows, series, reason))
+            print(tables[-1] + "\n", flush=True)
+            results.append({"wayland": True, "windows": args.wayland_windows + 1,
+                            "unavailable": reason, "rows": rows_of(series)})
     command = "tools/devenv python3.14 bench/desktop/run.py " + shlex.join(argv or sys.argv[1:])
     text = report.results_text(command.strip(), report.versions(plan), tables, memory)
     if memory:

@@ -1,128 +1,184 @@
-"""velvane on Wayland beside the compositor's own tools, on a private headless sway.
+"""The benchmark's Wayland rows: velvane under a headless sway, beside `swaymsg -t get_tree` (the
+listing sway's own client gives) and `grim -T <identifier>` (a capture of one window), both
+whole processes, as a user of those tools would run them.
 
-    tools/devenv python3.14 bench/desktop/wayland.py [--windows N] [--reps R]
-
-Opens N foot windows, then times velvane's listing, find by title (the last window) and
-capture of one window against `swaymsg -t get_tree` (sway's listing over its IPC, a new
-process each time) and `grim -T` (a capture of the same toplevel by its identifier). Every
-answer is checked: the titles, the found window, the capture's colour. Prints a Markdown table
-of the medians.
+No C reference runs here: each velvane row is compared with the peer a user would otherwise
+run, in the same round.
 """
 
-import argparse
+import contextlib
+import importlib
 import json
 import os
 import pathlib
+import re
+import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
-import time
+
+import numpy as np
+
+import measure
+import report
+from contenders import Mismatch, Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "wayland"))
 
 from wayland_desktop import Sway, rgb  # noqa: E402
 
-COLOUR = "2a7f62"
+TOOLS = ["sway", "swaymsg", "foot", "grim"]
+LISTING_PEER = "swaymsg -t get_tree"
+CAPTURE_PEER = "grim -T <identifier>"
+CAPTURE = "capture 1280x720"
+COLOUR = "3366cc"
+ORDER = ["windows", "titles", "find_title", CAPTURE]
 
 
-def parse_args(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--windows", type=int, default=20)
-    parser.add_argument("--reps", type=int, default=20)
-    parser.add_argument("--module-dir", type=pathlib.Path,
-                        default=pathlib.Path(os.environ.get("VELVANE_BUILD_DIR", ROOT / "build")))
-    return parser.parse_args(argv)
+def ppm_pixels(data):
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    width, height = int(header.group(1)), int(header.group(2))
+    return np.frombuffer(data, np.uint8, offset=header.end())[:width * height * 3].reshape(
+        height, width, 3)
 
 
-def median_ms(call, check, reps):
-    check(call())
-    times = []
-    for _ in range(reps):
-        start = time.perf_counter_ns()
-        answer = call()
-        times.append(time.perf_counter_ns() - start)
-        check(answer)
-    return statistics.median(times) / 1e6
+def focus_order(node):
+    """Views' titles as sway's focus lists order them, most recently focused first."""
+    children = {c["id"]: c for c in node.get("nodes", []) + node.get("floating_nodes", [])}
+    ordered = [children.pop(i) for i in node.get("focus", []) if i in children]
+    titles = [node["name"]] if "shell" in node else []
+    for child in ordered + list(children.values()):
+        titles += focus_order(child)
+    return titles
 
 
-def identifier_of(sway, title):
-    view = sway.view(title)
-    return view.get("foreign_toplevel_identifier")
+def centre_is_colour(image):
+    height, width = image.shape[:2]
+    return tuple(image[height // 2, width // 2]) == rgb(COLOUR)
 
 
-def main(argv):
-    args = parse_args(argv)
-    sys.path.insert(0, str(args.module_dir))
-    import velvane
+def open_desktop(sway, count):
+    """`count` foot windows, the first opened being the one searched for (listed last), and a
+    focused one of 1280×720 with a known colour for the captures."""
+    titles = [f"velvane bench {n:03d} ✓" for n in range(count)]
+    for title in titles:
+        sway.foot(title)
+    captured = sway.foot("velvane bench capture", COLOUR)
+    sway.command_on(captured.con_id, "floating enable, resize set 1280 px 720 px, "
+                                     "move absolute position 0 px 0 px")
+    return titles, captured
 
-    with tempfile.TemporaryDirectory() as home:
-        sway = Sway(home)
+
+def rows_for(sway, finder, titles, captured):
+    expected = focus_order(sway.tree())
+    expect(sorted(expected) == sorted(titles + [captured.title]), "sway lists other windows")
+    identifier = sway.view(captured.title)["foreign_toplevel_identifier"]
+    searched = titles[0]
+    window = finder.get_window_by_title(captured.title)
+
+    def check_titles(answer):
+        expect(list(answer) == expected, "the titles differ from sway's focus order")
+
+    def check_image(image):
+        expect(centre_is_colour(image), "the capture does not show the window's colour")
+
+    def swaymsg():
+        return subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], env=sway.env,
+                              capture_output=True, check=True).stdout
+
+    def grim():
+        # grim waits for the window's next frame; bounded, so a window that never draws
+        # again fails the row instead of hanging the run.
+        return subprocess.run(["grim", "-T", identifier, "-t", "ppm", "-"], env=sway.env,
+                              capture_output=True, check=True, timeout=10).stdout
+
+    return [
+        Row("windows", LISTING_PEER, swaymsg,
+            lambda out: check_titles(focus_order(json.loads(out))), kind="process"),
+        Row("windows", "velvane get_all_windows", finder.get_all_windows,
+            lambda found: expect(len(found) == len(expected), "another number of windows"),
+            check_after=True),
+        Row("titles", "velvane get_all_titles", finder.get_all_titles, check_titles),
+        Row("find_title", "velvane get_window_by_title",
+            lambda: finder.get_window_by_title(searched),
+            lambda found: expect(found.get_title() == searched, "another window found"),
+            check_after=True),
+        Row(CAPTURE, CAPTURE_PEER, grim, lambda out: check_image(ppm_pixels(out)),
+            kind="process"),
+        Row(CAPTURE, "velvane get_screenshot", window.get_screenshot, check_image),
+    ]
+
+
+def velvane_finder(module_dir, sway):
+    if str(module_dir) not in sys.path:
+        sys.path.insert(0, str(module_dir))
+    velvane = importlib.import_module("velvane")
+    for name, value in sway.velvane_env().items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+    return velvane.get_finder()
+
+
+def run(args, count, workdir):
+    """One headless sway with `count` windows: (series, reason) where reason says why the
+    Wayland rows could not run, or is empty."""
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        return [], "missing: " + ", ".join(missing)
+    with contextlib.closing(Sway(workdir)) as sway:
+        titles, captured = open_desktop(sway, count)
         try:
-            titles = [f"bench {n}" for n in range(args.windows)]
-            for title in titles:
-                sway.foot(title, COLOUR)
-            for name, value in sway.velvane_env().items():
-                if value is None:
-                    os.environ.pop(name, None)
-                else:
-                    os.environ[name] = value
-            finder = velvane.get_finder()
-            last = titles[-1]
-            window = finder.get_window_by_title(last)
-
-            def has_titles(listed):
-                assert set(titles) <= set(listed), listed
-
-            def found(w):
-                assert w.get_title() == last
-
-            def coloured(image):
-                middle = image[image.shape[0] // 2, image.shape[1] // 2]
-                assert tuple(int(v) for v in middle) == rgb(COLOUR), middle
-
-            def sway_tree():
-                return json.loads(sway.run("swaymsg", "--raw", "-t", "get_tree"))
-
-            def tree_has_titles(tree):
-                names = set()
-                stack = [tree]
-                while stack:
-                    node = stack.pop()
-                    names.add(node.get("name"))
-                    stack += node.get("nodes", []) + node.get("floating_nodes", [])
-                assert set(titles) <= names
-
-            rows = [
-                ("velvane `get_all_titles()`", median_ms(finder.get_all_titles, has_titles, args.reps)),
-                ("velvane `get_window_by_title()` (last)",
-                 median_ms(lambda: finder.get_window_by_title(last), found, args.reps)),
-                ("`swaymsg -t get_tree` (a process)", median_ms(sway_tree, tree_has_titles, args.reps)),
-                ("velvane `get_screenshot()`", median_ms(window.get_screenshot, coloured, args.reps)),
-            ]
-            identifier = identifier_of(sway, last)
-            if identifier and subprocess.run(["grim", "-h"], capture_output=True).returncode == 0:
-                def grim():
-                    return subprocess.run(["grim", "-T", identifier, "-t", "ppm", "-"], env=sway.env,
-                                          capture_output=True, check=True, timeout=5).stdout
-
-                def grim_check(data):
-                    assert data.startswith(b"P6"), data[:20]
-
-                # NOTE: grim 1.5's toplevel capture of a window that does not redraw can wait
-                # for a frame that never comes; such a row says so instead of a time.
-                try:
-                    rows.append(("`grim -T` (a process, PPM)", median_ms(grim, grim_check, args.reps)))
-                except subprocess.TimeoutExpired:
-                    rows.append(("`grim -T` (a process, PPM)", None))
-        finally:
-            sway.close()
-    print(f"| headless sway, {args.windows} foot windows | median ms |")
-    print("|---|---|")
-    for name, value in rows:
-        print(f"| {name} | {'no image within 5 s' if value is None else f'{value:.2f}'} |")
+            finder = velvane_finder(args.module_dir, sway)
+        except Exception as error:  # whatever stops velvane, say so in the table
+            return [], f"velvane: {type(error).__name__}: {error}"
+        rows = rows_for(sway, finder, titles, captured)
+        return time_rounds(args, rows[:1] + rows[4:5], rows[1:4] + rows[5:]), ""
 
 
-if __name__ == "__main__":
-    main(sys.argv[1:])
+def time_rounds(args, peers, rows):
+    """Each round times every velvane row right after its peer; a peer's own row is the
+    timing it gave for its own operation."""
+    peer_of = {row.operation: peers[0] for row in rows}
+    peer_of[CAPTURE] = peers[1]
+    peer_series = {peer.name: measure.Series(peer.operation, peer.name, peer.kind) for peer in peers}
+    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
+    reps = measure.reps_for("process", args.quick)
+
+    def time_peer(operation):
+        peer = peer_of[operation]
+        mine = peer_series[peer.name]
+        if mine.status != "ok":
+            return []
+        try:
+            times = measure.time_row(peer, reps)
+        except Mismatch as error:
+            mine.status, mine.message = "mismatch", str(error)
+            return []
+        if operation == peer.operation:
+            mine.add(times, statistics.median(times))
+        return times
+
+    for _ in range(args.rounds):
+        measure.measure_round(rows, series, time_peer, args.quick)
+    everything = list(peer_series.values()) + series
+    return sorted(everything, key=lambda s: ORDER.index(s.operation))
+
+
+def table(count, series, reason):
+    lines = [f"### Wayland: headless sway, {count + 1} foot windows", ""]
+    if reason:
+        return "\n".join(lines + [f"Unavailable: {reason}"])
+    lines += ["| Operation | Implementation | Median | Min | × peer | Result |",
+              "|---|---|---:|---:|---:|---|"]
+    for s in series:
+        if s.status == "mismatch":
+            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
+        else:
+            cells = [report.duration(s.median), report.duration(s.minimum),
+                     report.factor(s.ratio), ""]
+        label = "screenshot 1280×720" if s.operation == CAPTURE else report.operation_label(s.operation)
+        lines.append("| " + " | ".join([label, s.name, *cells]) + " |")
+    return "\n".join(lines)

@@ -217,13 +217,16 @@ TEST_F(SwayIpcOnSway, ViewsCarryTheClientsPidAndIdentifierMostRecentlyFocusedFir
 }
 
 TEST_F(SwayIpcOnSway, MoveAndResizePlaceTheFrameTitleBarIncluded) {
-    SwayView tiled = open_foot("velvane-placed");
-    ASSERT_FALSE(tiled.floating);
     struct Placement {
         int x, y, width, height;
     };
+    // A fresh tiled window each time: a client that has not yet drawn an earlier size can
+    // undo a resize (see SwayIpc::resize_frame), which is not what this test is about.
+    int count = 0;
     for (Placement wanted : {Placement{100, 50, 400, 300}, Placement{-20, -10, 500, 260},
                              Placement{700, 600, 320, 200}}) {
+        SwayView tiled = open_foot("velvane-placed-" + std::to_string(count++));
+        ASSERT_FALSE(tiled.floating);
         ipc_->move_frame(tiled.con_id, wanted.x, wanted.y);
         ipc_->resize_frame(tiled.con_id, wanted.width, wanted.height);
         SwayRect frame{wanted.x, wanted.y, wanted.width, wanted.height};
@@ -240,6 +243,7 @@ TEST_F(SwayIpcOnSway, MoveAndResizePlaceTheFrameTitleBarIncluded) {
                    content.y + content.height <= frame.y + frame.height;
         })) << "asked for " << describe(frame) << "; frame " << describe(placed.frame)
             << ", content " << describe(placed.content);
+        close_all();
     }
 }
 

@@ -20,8 +20,9 @@ def centre(image):
 
 
 def cover(compositor, clients, window_title):
-    """Puts another window over the whole output, so that `window_title` is hidden."""
-    top = clients.foot(f"{window_title} cover", OTHER)
+    """Puts another window over the whole output, so that `window_title` is hidden. Its title
+    does not contain `window_title`: under sway the cover, focused last, is listed first."""
+    top = clients.foot(window_title.replace("velvane-", "cover-"), OTHER)
     if compositor.name == "sway":
         compositor.command_on(top.con_id, "fullscreen enable")
     else:

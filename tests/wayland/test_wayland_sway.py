@@ -1,0 +1,102 @@
+"""What sway's IPC adds to the Wayland backend: pids checked against sway's own answer, the
+listing in sway's focus order, and frames placed and sized as the screen then shows them, on
+foot, the GTK window and xterm through XWayland."""
+
+import numpy
+import pytest
+
+import velvane
+from velvane.geometry import Point, Size
+from wayland_desktop import rgb, wait_for
+
+KINDS = ["foot", "gtk", "xterm"]
+COLOURS = {"foot": "2266aa", "gtk": "aa2266"}
+
+
+def open_client(clients, kind, title):
+    if kind == "xterm":
+        return clients.xterm(title)
+    return getattr(clients, kind)(title, COLOURS[kind])
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_pid_is_the_one_sway_reports(on_sway, sway_clients, title, kind):
+    client = open_client(sway_clients, kind, f"{title} {kind}")
+    finder = velvane.get_finder()
+    window = finder.get_window_by_title(client.title)
+    assert window.get_process_id() == on_sway.view(client.title)["pid"] == client.pid
+    assert client.title in [w.get_title() for w in finder.get_all_windows()]
+    assert finder.get_window_by_process_id(client.pid).get_title() == client.title
+
+
+def test_listing_follows_sways_focus_order(on_sway, sway_clients, title):
+    names = [f"{title} {n}" for n in ("one", "two", "three")]
+    for name in names:
+        sway_clients.foot(name)
+    finder = velvane.get_finder()
+    # Each new window takes the focus: the newest is listed first.
+    assert [t for t in finder.get_all_titles() if t in names] == names[::-1]
+    on_sway.command_on(on_sway.view(names[0])["id"], "focus")
+    wait_for(lambda: on_sway.view(names[0])["focused"], "sway to focus the first window")
+    assert [t for t in finder.get_all_titles() if t in names] == [names[0], names[2], names[1]]
+
+
+def colour_box(compositor, colour):
+    """(left, top, width, height) of the screen's pixels of the colour, or None."""
+    found = numpy.all(compositor.screen() == numpy.array(rgb(colour), numpy.uint8), axis=2)
+    ys, xs = numpy.nonzero(found)
+    if not len(xs):
+        return None
+    return (int(xs.min()), int(ys.min()), int(xs.max() - xs.min() + 1), int(ys.max() - ys.min() + 1))
+
+
+def shown_frame(compositor, title, colour):
+    """The frame the screen shows around the client's colour: the content's box widened by the
+    borders and the title bar sway reports for the view (2 px and its title bar here)."""
+    box = colour_box(compositor, colour)
+    if box is None:
+        return None
+    title_bar = compositor.view(title)["deco_rect"]["height"]
+    left, top, width, height = box
+    return (left - 2, top - title_bar, width + 4, height + title_bar + 2)
+
+
+def corners(window):
+    points = window.get_points()
+    return (points.left_top.x, points.left_top.y,
+            points.right_bottom.x, points.right_bottom.y)
+
+
+@pytest.mark.parametrize("kind", ["foot", "gtk"])
+def test_move_and_resize_place_the_frame_the_screen_shows(on_sway, sway_clients, title, kind):
+    client = open_client(sway_clients, kind, title)
+    colour = COLOURS[kind]
+    window = velvane.get_finder().get_window_by_title(title)
+    for corner, size in [(Point(100, 60), Size(420, 300)), (Point(500, 400), Size(360, 280))]:
+        # A tiled window is made floating by the first move: sway places only floating ones.
+        window.move(corner)
+        assert corners(window)[:2] == (corner.x, corner.y)
+        wait_for(lambda: (shown_frame(on_sway, title, colour) or (0, 0))[:2] ==
+                 (corner.x, corner.y), f"the screen to show {title!r} moved")
+        window.resize(size)
+        assert window.get_size() == size
+        assert corners(window)[:2] == (corner.x, corner.y)
+        wanted = (corner.x, corner.y, size.width, size.height)
+        wait_for(lambda: shown_frame(on_sway, title, colour) == wanted,
+                 f"the screen to show {title!r} at {wanted}")
+        left, top, right, bottom = corners(window)
+        assert (right - left, bottom - top) == (size.width, size.height)
+    assert on_sway.view(title)["type"] == "floating_con"
+    assert client.process.poll() is None
+
+
+def test_xterm_moves_and_resizes_through_xwayland(on_sway, sway_clients, title):
+    sway_clients.xterm(title)
+    window = velvane.get_finder().get_window_by_title(title)
+    window.move(Point(40, 30))
+    window.resize(Size(500, 320))
+    wait_for(lambda: window.get_size() == Size(500, 320), "xterm's frame to take the size")
+    view = on_sway.view(title)
+    frame = (view["rect"]["x"], view["rect"]["y"] - view["deco_rect"]["height"])
+    assert frame == (40, 30)
+    assert corners(window) == (40, 30, 540, 350)

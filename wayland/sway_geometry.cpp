@@ -1,0 +1,107 @@
+// sway's views paired with the listed windows by their foreign-toplevel identifiers.
+#include "wayland/sway_geometry.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/exceptions.hpp"
+
+namespace velvane::wayland {
+namespace {
+
+Rectangle rectangle(const SwayRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+}  // namespace
+
+SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc) : ipc_(std::move(ipc)) {}
+
+std::unique_ptr<SwayGeometry> SwayGeometry::from_environment() {
+    auto path = SwayIpc::socket_from_environment();
+    if (!path) return nullptr;
+    auto ipc = std::make_unique<SwayIpc>(*path);
+    // A stale SWAYSOCK (a sway that has gone) leaves the windows without a geometry source
+    // rather than failing every call.
+    try {
+        ipc->check();
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+    return std::make_unique<SwayGeometry>(std::move(ipc));
+}
+
+std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel) {
+    if (toplevel.identifier.empty()) return std::nullopt;
+    for (SwayView& view : ipc_->views()) {
+        if (view.foreign_toplevel_identifier == toplevel.identifier) return std::move(view);
+    }
+    return std::nullopt;
+}
+
+SwayView SwayGeometry::required_view(const Toplevel& toplevel, const char* operation) {
+    auto view = view_of(toplevel);
+    if (!view) {
+        throw core::exceptions::WindowDoesNotValidException(
+            std::string("sway no longer has the window, so it cannot ") + operation);
+    }
+    return *view;
+}
+
+std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
+    auto view = view_of(toplevel);
+    if (!view) return std::nullopt;
+    return Placement{rectangle(view->frame), rectangle(view->content)};
+}
+
+int SwayGeometry::process_id(const Toplevel& toplevel) {
+    auto known = pids_.find(toplevel.identifier);
+    if (known == pids_.end()) {
+        for (const SwayView& view : ipc_->views()) {
+            if (!view.foreign_toplevel_identifier.empty()) {
+                pids_[view.foreign_toplevel_identifier] = view.pid;
+            }
+        }
+        known = pids_.find(toplevel.identifier);
+    }
+    return known == pids_.end() ? 0 : static_cast<int>(known->second);
+}
+
+void SwayGeometry::move(const Toplevel& toplevel, core::Point corner) {
+    SwayView view = required_view(toplevel, "move it");
+    ipc_->move_frame(view.con_id, corner.get_x(), corner.get_y());
+}
+
+void SwayGeometry::resize(const Toplevel& toplevel, core::Size size) {
+    SwayView view = required_view(toplevel, "resize it");
+    ipc_->resize_frame(view.con_id, size.get_width(), size.get_height());
+}
+
+bool SwayGeometry::focus(const Toplevel& toplevel) {
+    auto view = view_of(toplevel);
+    if (!view) return false;
+    ipc_->focus(view->con_id);
+    return true;
+}
+
+bool SwayGeometry::kill(const Toplevel& toplevel) {
+    auto view = view_of(toplevel);
+    if (!view) return false;
+    ipc_->kill(view->con_id);
+    return true;
+}
+
+// sway's focus order: the most recently focused view first. Windows sway does not report
+// keep their listed order after those it does.
+void SwayGeometry::order(std::vector<std::shared_ptr<Toplevel>>& toplevels) {
+    std::map<std::string, std::size_t> rank;
+    for (const SwayView& view : ipc_->views()) {
+        rank.emplace(view.foreign_toplevel_identifier, rank.size());
+    }
+    auto rank_of = [&](const std::shared_ptr<Toplevel>& toplevel) {
+        auto found = rank.find(toplevel->identifier);
+        return found == rank.end() ? rank.size() : found->second;
+    };
+    std::stable_sort(toplevels.begin(), toplevels.end(),
+                     [&](const auto& a, const auto& b) { return rank_of(a) < rank_of(b); });
+}
+
+}  // namespace velvane::wayland
