@@ -9,7 +9,7 @@ import pytest
 
 import velvane
 import needed
-from wayland_desktop import Labwc, stop, wait_for
+from wayland_desktop import Labwc, stop
 
 
 def test_weston_is_named_with_what_it_lacks(on_weston):
@@ -27,6 +27,7 @@ import socket, sys, time
 listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 listener.bind(sys.argv[1])
 listener.listen()
+print("listening", flush=True)
 kept = []
 while True:
     connection, _ = listener.accept()
@@ -41,9 +42,12 @@ class SilentCompositor:
     """A socket that takes connections and never says a word, or hangs up at once."""
 
     def __init__(self, path, hang_up=False):
+        # The path exists from bind() on, but a connection is refused until listen(): wait
+        # for the server's word that it listens.
         self.process = subprocess.Popen(
-            [sys.executable, "-c", SERVER, str(path), "hang_up" if hang_up else "silent"])
-        wait_for(path.exists, "the silent compositor's socket")
+            [sys.executable, "-c", SERVER, str(path), "hang_up" if hang_up else "silent"],
+            stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline() == "listening\n"
 
     def close(self):
         stop(self.process)
