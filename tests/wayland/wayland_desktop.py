@@ -21,8 +21,11 @@ CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
 DEADLINE = 10.0
 # wlroots without a display, a GPU or input devices: what a CI machine has.
 HEADLESS = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
-# Variables of the session the tests run in that must not leak into a private compositor.
-SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK")
+# Variables of the session the tests run in that must not leak into a private compositor or
+# its clients; under the sanitizers that includes their preloaded runtime, which is there for
+# velvane, not for programs nobody here wrote.
+SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
+           "LD_PRELOAD")
 SWAY_CONFIG = """\
 output HEADLESS-1 resolution 1280x1024 position 0 0
 default_border normal 2
