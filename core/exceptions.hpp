@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace velvane::core::exceptions {
 
@@ -30,5 +31,14 @@ public:
     PermissionDeniedException() : std::runtime_error("") {}
     explicit PermissionDeniedException(const std::string& message) : std::runtime_error(message) {}
 };
+
+// C++ callers catch by the standard bases: a bad value is a std::invalid_argument, a
+// window's or the desktop's state a std::runtime_error, never both.
+static_assert(std::is_base_of_v<std::invalid_argument, InvalidSizeException> &&
+              !std::is_base_of_v<std::runtime_error, InvalidSizeException>);
+static_assert(std::is_base_of_v<std::runtime_error, WindowDoesNotValidException> &&
+              std::is_base_of_v<std::runtime_error, WindowDoesNotFoundException> &&
+              std::is_base_of_v<std::runtime_error, PermissionDeniedException>);
+static_assert(!std::is_base_of_v<std::logic_error, WindowDoesNotValidException>);
 
 }  // namespace velvane::core::exceptions

@@ -86,7 +86,8 @@ TEST(SizeConstruction, RejectsZeroAndNegativeSidesNamingBoth) {
                    Case{1, 0, "Invalid width(1) or height(0)"},
                    Case{-1, 5, "Invalid width(-1) or height(5)"},
                    Case{0, -3, "Invalid width(0) or height(-3)"},
-                   Case{5, 0, "Invalid width(5) or height(0)"}}) {
+                   Case{5, 0, "Invalid width(5) or height(0)"},
+                   Case{INT_MIN, 1, "Invalid width(-2147483648) or height(1)"}}) {
         try {
             Size(c.width, c.height);
             ADD_FAILURE() << c.message;

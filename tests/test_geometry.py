@@ -1,10 +1,9 @@
-"""velvane.geometry as Python code sees it: arithmetic, comparison, text, immutability."""
+"""velvane.geometry as Python sees it: the binding's types, operators, text and immutability."""
 
 import operator
 
 import pytest
 
-from velvane.exceptions import InvalidSizeException
 from velvane.geometry import Point, QuadPoints, Size
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
@@ -14,39 +13,23 @@ def xy(point):
     return point.x, point.y
 
 
+# The values are the C++ table's (tests/test_geometry.cpp) and the Hypothesis model's
+# (tests/test_geometry_properties.py); how errors cross is tests/test_exceptions.py's.
 @pytest.mark.parametrize(
-    "op, left, right, expected",
-    [
-        (operator.add, (INT_MAX, INT_MIN), (1, -1), (INT_MIN, INT_MAX)),
-        (operator.sub, (3, 4), (5, 5), (-2, -1)),
-        (operator.mul, (3, 4), (-2, 5), (-6, 20)),
-        (operator.mul, (65536, 3), (65536, 1), (0, 3)),
-        (operator.truediv, (7, 9), (2, 4), (3, 2)),
-        (operator.truediv, (-7, 9), (2, 4), (-3, 2)),
-        (operator.truediv, (7, -7), (-2, 2), (-3, -3)),
-        (operator.truediv, (INT_MIN, 6), (-1, 3), (INT_MIN, 2)),
-    ],
-    ids=["add-wraps", "sub", "mul", "mul-wraps", "div", "div-truncates", "div-negative",
-         "div-min-by-minus-one-wraps"],
+    "op", [operator.add, operator.sub, operator.mul, operator.truediv],
+    ids=["add", "sub", "mul", "div"],
 )
-def test_point_arithmetic(op, left, right, expected):
-    result = op(Point(*left), Point(*right))
+def test_arithmetic_gives_a_new_point_and_leaves_the_operands(op):
+    left, right = Point(6, 8), Point(2, 4)
+    result = op(left, right)
     assert type(result) is Point
-    assert xy(result) == expected
-
-
-@pytest.mark.parametrize("divisor", [(1, 0), (0, 1), (0, 0)])
-def test_division_by_a_zero_component_raises_value_error(divisor):
-    with pytest.raises(ValueError, match=r"^Division by zero in Point coordinates$"):
-        Point(1, 1) / Point(*divisor)
+    assert (xy(left), xy(right)) == ((6, 8), (2, 4))
 
 
 def test_comparisons():
-    assert Point(1, 2) == Point(1, 2)
-    assert Point(1, 2) != Point(1, 3)
-    assert not (Point(1, 2) == Point(2, 1))
     assert Size(2, 3) == Size(2, 3)
     assert Size(2, 3) != Size(3, 2)
+    assert not (Size(2, 3) == Size(3, 2))
     corners = [Point(0, 0), Point(10, 0), Point(10, 5), Point(0, 5)]
     assert QuadPoints(*corners) != QuadPoints(*corners)
 
@@ -91,20 +74,7 @@ def test_point_takes_the_int32_extremes_and_keywords():
     assert (Size(height=2, width=1).width, Size(1, INT_MAX).height) == (1, INT_MAX)
 
 
-@pytest.mark.parametrize(
-    "width, height", [(0, 5), (5, -1), (0, 0), (-1, 600), (INT_MIN, 1)],
-)
-def test_invalid_size_names_both_values(width, height):
-    with pytest.raises(InvalidSizeException) as caught:
-        Size(width, height)
-    message = f"Invalid width({width}) or height({height})"
-    assert str(caught.value) == message
-    assert caught.value.args == (message,)
-
-
 def test_text_forms_and_default_repr():
-    assert str(Point(3, -4)) == "Point(x = 3, y = -4)"
-    assert str(Size(800, 600)) == "Size(width = 800, height = 600)"
     quad = QuadPoints(Point(0, 0), Point(10, 0), Point(10, 5), Point(0, 5))
     assert str(quad) == (
         "QuadPoints(left_top = Point(x = 0, y = 0), right_top = Point(x = 10, y = 0), "

@@ -3,7 +3,7 @@
 import operator
 
 import pytest
-from hypothesis import given
+from hypothesis import example, given
 from hypothesis import strategies as st
 
 from velvane.exceptions import InvalidSizeException
@@ -54,6 +54,8 @@ def test_point_equality_and_text(x, y, other_x, other_y):
 
 
 @given(width=INT32, height=INT32)
+@example(width=0, height=1)
+@example(width=1, height=0)
 def test_size_exists_exactly_when_both_sides_are_positive(width, height):
     if width >= 1 and height >= 1:
         size = Size(width, height)

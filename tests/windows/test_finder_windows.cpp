@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exceptions.hpp"
 #include "tests/windows/desktop_fixture.hpp"
 #include "windows/finder.hpp"
 
@@ -60,6 +61,18 @@ TEST_F(DesktopTest, WindowClosedAfterTheListingStaysListedButInvalid) {
     desk().destroy(hwnd);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_FALSE(*windows[0]->is_valid());
+}
+
+// A listed window gone before its title is read ends the query; one gone below the match
+// is never asked about.
+TEST_F(DesktopTest, WindowClosedDuringAQueryEndsItOnlyWhenReached) {
+    HWND doomed = open(titled(u"doomed"));
+    open(titled(u"survivor"));
+    desk().before("GetWindowTextLengthW", [doomed] { sim::desktop().destroy(doomed); });
+    EXPECT_EQ(*FinderWindows().get_window_by_title("survivor")->get_title(), "survivor");
+    HWND late = open(titled(u"late"));
+    desk().before("IsWindow", [late] { sim::desktop().destroy(late); });
+    EXPECT_THROW(FinderWindows().get_all_titles(), core::exceptions::WindowDoesNotValidException);
 }
 
 TEST_F(DesktopTest, OsIsWindowsOnWindowsWithoutAskingTheSystem) {

@@ -117,6 +117,7 @@ TEST_F(DesktopTest, ToForegroundRequestsForegroundThenActiveThenTopOfZOrder) {
                                                  "SetActiveWindow", "SetWindowPos"}));
     EXPECT_EQ(desk().calls[3].args, (std::vector<std::intptr_t>{arg(hwnd), 0, 0, 0, 0, 0, 0x43}));
     EXPECT_EQ(desk().foreground, hwnd);
+    EXPECT_EQ(desk().active, hwnd);
     EXPECT_EQ(desk().z_order.front(), hwnd);
 }
 
@@ -128,6 +129,91 @@ TEST_F(DesktopTest, RefusedForegroundRaisesNothingAndStillRaisesTheWindow) {
     EXPECT_NO_THROW(wrap(hwnd)->to_foreground());
     EXPECT_EQ(desk().foreground, other);
     EXPECT_EQ(desk().z_order.front(), hwnd);
+}
+
+std::vector<LONG> ltrb(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// Where a move or a resize puts the window; neither may touch the z-order or the activation.
+struct Placement {
+    std::string name;
+    std::function<void(WindowWindows&)> run;
+    std::vector<LONG> rect;
+};
+
+class Placements : public DesktopTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(Placements, SetTheRectangleAndKeepTheZOrderAndTheActiveWindow) {
+    sim::WindowSetup setup;
+    setup.rect = {100, 100, 400, 300};
+    HWND hwnd = open(setup);
+    wrap(open())->to_foreground();
+    const auto order = desk().z_order;
+    const HWND active = desk().active;
+    GetParam().run(*wrap(hwnd));
+    EXPECT_EQ(ltrb(desk().window(hwnd).rect), GetParam().rect);
+    EXPECT_EQ(desk().z_order, order);
+    EXPECT_EQ(desk().active, active);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoveAndResize, Placements,
+    ::testing::Values(
+        Placement{"resize", [](WindowWindows& w) { w.resize(Size(640, 480)); },
+                  {100, 100, 740, 580}},
+        Placement{"move_negative", [](WindowWindows& w) { w.move(Point(-100, -50)); },
+                  {-100, -50, 200, 150}}),
+    [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+// One window taken through the show states in turn: each step's state and rectangle. A
+// restore from either state gives back the rectangle the window had before.
+TEST_F(DesktopTest, ShowStatesFollowEachOtherWithTheirRectangles) {
+    struct Step {
+        const char* name;
+        std::function<void(WindowWindows&)> run;
+        sim::ShowState state;
+        std::vector<LONG> rect;
+    };
+    const std::vector<LONG> normal{100, 100, 400, 300};
+    const std::vector<LONG> iconic{-32000, -32000, -31840, -31972};
+    // The work area with the window's 8-pixel sizing border outside it.
+    const std::vector<LONG> maximized{-8, -8, 1928, 1048};
+    const std::vector<Step> steps{
+        {"minimize", [](WindowWindows& w) { w.set_minimize(true); }, sim::ShowState::minimized,
+         iconic},
+        {"unmaximize_from_minimized", [](WindowWindows& w) { w.set_fullscreen(false); },
+         sim::ShowState::normal, normal},
+        {"maximize", [](WindowWindows& w) { w.set_fullscreen(true); }, sim::ShowState::maximized,
+         maximized},
+        {"unminimize_from_maximized", [](WindowWindows& w) { w.set_minimize(false); },
+         sim::ShowState::normal, normal},
+    };
+    sim::WindowSetup setup;
+    setup.rect = {100, 100, 400, 300};
+    HWND hwnd = open(setup);
+    auto window = wrap(hwnd);
+    for (const auto& step : steps) {
+        step.run(*window);
+        EXPECT_EQ(desk().window(hwnd).state, step.state) << step.name;
+        EXPECT_EQ(ltrb(desk().window(hwnd).rect), step.rect) << step.name;
+    }
+}
+
+// Close only asks: the window is there until the application reads the request, and one that
+// declines it stays.
+TEST_F(DesktopTest, CloseIsARequestTheApplicationDecides) {
+    for (bool accepts : {true, false}) {
+        sim::WindowSetup setup;
+        setup.accepts_close = accepts;
+        HWND hwnd = open(setup);
+        auto window = wrap(hwnd);
+        window->close();
+        EXPECT_TRUE(*window->is_valid()) << "accepts " << accepts;
+        desk().pump();
+        EXPECT_EQ(*window->is_valid(), !accepts) << "accepts " << accepts;
+        if (!accepts) {
+            EXPECT_EQ(desk().window(hwnd).close_requests, 1);
+        }
+    }
 }
 
 TEST_F(DesktopTest, SizeAndCornersComeFromTheWindowRectangle) {
@@ -212,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                Size(unlimited, unlimited)},
         Limits{"negative", sim::Extent{-5, 0}, sim::Extent{0, -7}, false, Size(1, 1),
                Size(unlimited, unlimited)},
+        Limits{"one_side_each", sim::Extent{200, 0}, sim::Extent{0, 700}, false, Size(200, 1),
+               Size(unlimited, 700)},
         Limits{"hung", sim::Extent{120, 80}, sim::Extent{1600, 900}, true, Size(1, 1),
                Size(unlimited, unlimited)}),
     [](const ::testing::TestParamInfo<Limits>& info) { return info.param.name; });
@@ -240,7 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Title{"lone_low_at_start", std::u16string{char16_t{0xDC00}, u'x'},
                             "\xEF\xBF\xBDx"},
                       Title{"high_at_end", std::u16string{u'x', char16_t{0xDBFF}},
-                            "x\xEF\xBF\xBD"}),
+                            "x\xEF\xBF\xBD"},
+                      Title{"lone_high_inside_lone_low_at_end",
+                            std::u16string{u'A', char16_t{0xD800}, u'B', char16_t{0xDC00}},
+                            "A\xEF\xBF\xBD" "B\xEF\xBF\xBD"}),
     [](const ::testing::TestParamInfo<Title>& info) { return info.param.name; });
 
 TEST_F(DesktopTest, TitleReadWithTheLengthFirstThenTwoConversions) {

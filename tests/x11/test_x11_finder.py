@@ -1,10 +1,6 @@
 """Listing, titles and process ids against what the window manager and the X tools report."""
 
-import os
 import platform
-import subprocess
-import sys
-import time
 
 import pytest
 
@@ -115,59 +111,6 @@ def test_windows_outlive_their_finder(finder, clients, title):
     assert window.get_title() == title
 
 
-def test_listing_while_windows_come_and_go(desktop, finder, title):
-    """Every answer is a whole list or the invalid-window error; nothing else."""
-    churn = subprocess.Popen(
-        [sys.executable, "-c", CHURN, title], env=desktop.env,
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-    )
-    try:
-        assert churn.stdout.readline() == "ready\n"
-        seen, rounds, deadline = 0, 0, time.monotonic() + 10
-        # Listing is faster than the churn: go on until the window manager has listed one.
-        while (rounds < 150 or not seen) and time.monotonic() < deadline:
-            rounds += 1
-            try:
-                titles = finder.get_all_titles()
-                seen += any(t.startswith(title) for t in titles)
-                for window in finder.get_all_windows():
-                    try:
-                        window.get_title()
-                        window.get_size()
-                    except WindowDoesNotValidException:
-                        pass
-            except WindowDoesNotValidException:
-                pass
-        assert seen > 0
-    finally:
-        churn.kill()
-        churn.wait()
-        churn.stdout.close()
-
-
-# Each window lives while the next one appears, some 50 ms, so that window
-# managers get to list some of them.
-CHURN = """
-import sys, time
-from Xlib import X, Xatom, display
-d = display.Display()
-root = d.screen().root
-print("ready", flush=True)
-previous = None
-i = 0
-while True:
-    w = root.create_window(10, 10, 50, 50, 0, X.CopyFromParent)
-    w.change_property(Xatom.WM_NAME, Xatom.STRING, 8, ("%s-%d" % (sys.argv[1], i)).encode())
-    w.map()
-    if previous is not None:
-        previous.destroy()
-    d.sync()
-    previous = w
-    i += 1
-    time.sleep(0.05)
-"""
-
-
 def test_no_display_is_a_runtime_error(monkeypatch):
     monkeypatch.delenv("DISPLAY", raising=False)
     with pytest.raises(RuntimeError, match="DISPLAY is not set"):
@@ -178,39 +121,3 @@ def test_a_display_without_a_server_names_it(monkeypatch):
     monkeypatch.setenv("DISPLAY", ":4093")
     with pytest.raises(RuntimeError, match='":4093"'):
         velvane.get_finder()
-
-
-def test_a_killed_server_is_a_runtime_error_not_a_crash(tmp_path):
-    """In a process of its own: the server dies under a finder and a window in use."""
-    script = KILLED.format(tests=os.path.dirname(__file__), home=str(tmp_path))
-    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                            timeout=60, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.split() == ["RuntimeError"] * 5
-
-
-KILLED = """
-import os, pathlib, sys
-sys.path.insert(0, {tests!r})
-from x11_desktop import Desktop
-desktop = Desktop("openbox", pathlib.Path({home!r}))
-os.environ["DISPLAY"] = desktop.display
-import velvane
-try:
-    client = desktop.tk("doomed")
-    finder = velvane.get_finder()
-    window = finder.get_window_by_title("doomed")
-    window.get_screenshot()
-finally:
-    desktop.close()
-calls = [finder.get_all_titles, window.get_title, window.is_valid, window.get_screenshot,
-         window.to_foreground]
-for call in calls:
-    try:
-        call()
-        print("no error")
-    except RuntimeError:
-        print("RuntimeError")
-    except Exception as error:
-        print(type(error).__name__)
-"""

@@ -144,24 +144,44 @@ std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)> reply(std::uint8_t fo
     return {raw, std::free};
 }
 
-TEST(PropertyView, AcceptsALengthThatFits) {
-    auto r = reply(8, 5, 2);
-    auto view = view_of(r.get());
-    EXPECT_EQ(view.type, XCB_ATOM_STRING);
-    EXPECT_EQ(view.size, 5u);
+// A reply (or none) and the view made of it: accepted, it names the reply's own bytes;
+// refused, it is the empty view.
+struct ViewCase {
+    const char* name;
+    bool absent;
+    std::uint8_t format;
+    std::uint32_t items, carried_words;
+    std::size_t size;  // bytes; 0 for a refused reply
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class View : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(View, TakesAReplyWhoseFormatIsKnownAndWhoseLengthFitsItsData) {
+    const auto& c = GetParam();
+    auto r = reply(c.format, c.items, c.carried_words);
+    const auto view = view_of(c.absent ? nullptr : r.get());
+    if (c.size == 0) {
+        EXPECT_EQ(view.type, static_cast<xcb_atom_t>(XCB_NONE));
+        EXPECT_EQ(view.data, nullptr);
+        EXPECT_EQ(view.size, 0u);
+        return;
+    }
+    EXPECT_EQ(view.type, static_cast<xcb_atom_t>(XCB_ATOM_STRING));
+    EXPECT_EQ(view.format, c.format);
+    EXPECT_EQ(view.data, reinterpret_cast<const std::uint8_t*>(r.get() + 1));
+    EXPECT_EQ(view.size, c.size);
 }
 
-TEST(PropertyView, RejectsALengthPastTheData) {
-    EXPECT_EQ(view_of(reply(32, 3, 2).get()).type, static_cast<xcb_atom_t>(XCB_NONE));
-}
-
-TEST(PropertyView, RejectsAnOddFormat) {
-    EXPECT_EQ(view_of(reply(7, 1, 1).get()).type, static_cast<xcb_atom_t>(XCB_NONE));
-}
-
-TEST(PropertyView, AbsentIsEmpty) {
-    EXPECT_EQ(view_of(nullptr).type, static_cast<xcb_atom_t>(XCB_NONE));
-}
+INSTANTIATE_TEST_SUITE_P(
+    PropertyView, View,
+    testing::Values(ViewCase{"bytes_that_fit", false, 8, 5, 2, 5},
+                    ViewCase{"words_filling_the_data", false, 32, 2, 2, 8},
+                    ViewCase{"length_past_the_data", false, 32, 3, 2, 0},
+                    ViewCase{"odd_format", false, 7, 1, 1, 0},
+                    ViewCase{"absent", true, 8, 5, 2, 0}),
+    [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velvane::x11

@@ -14,7 +14,7 @@ import velvane  # noqa: E402
 from x11_reliability import XClient, finder_on, settled  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 
-TOOLS = ["Xvfb", "openbox", "wmctrl", "xprop", "xwininfo"]
+TOOLS = ["Xvfb", "openbox", "fluxbox", "wmctrl", "xprop", "xwininfo"]
 
 
 def _missing():

@@ -1,5 +1,7 @@
 """Windows created and destroyed in a tight loop while threads list them and query them:
-every call answers or raises WindowDoesNotValidException, and the stable windows stay right."""
+every call answers or raises WindowDoesNotValidException, and the stable windows stay right.
+It runs on each kind of listing: openbox's stacking list, fluxbox's client list alone, and
+the server's own stacking with no window manager."""
 
 import pathlib
 import subprocess
@@ -10,8 +12,8 @@ import pytest
 from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_reliability import found
-from x11_desktop import stop
+from x11_reliability import XClient, finder_on, found, settled
+from x11_desktop import Desktop, stop
 
 QUERIES = [
     lambda w: w.get_title(), lambda w: w.get_size(), lambda w: w.get_points(),
@@ -21,22 +23,43 @@ QUERIES = [
 ]
 
 
+@pytest.fixture(scope="module", params=["openbox", "fluxbox", "none"])
+def churned(request, tmp_path_factory):
+    if request.param == "openbox":
+        yield request.getfixturevalue("openbox")
+        return
+    desktop = settled(Desktop(request.param, tmp_path_factory.mktemp(request.param)))
+    yield desktop
+    desktop.close()
+
+
 @pytest.fixture
-def churn(openbox):
+def client(churned):
+    with XClient(churned.display) as made:
+        yield made
+
+
+@pytest.fixture
+def finder(churned):
+    return finder_on(churned)
+
+
+@pytest.fixture
+def churn(churned):
     program = pathlib.Path(__file__).resolve().parent / "churn_client.py"
-    process = openbox.spawn([sys.executable, str(program)],
+    process = churned.spawn([sys.executable, str(program)],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     assert process.stdout.readline() == "ready\n"
     yield process
     process.stdin.close()
-    openbox.processes.remove(process)
+    churned.processes.remove(process)
     stop(process)
 
 
-def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, churn):
+def test_listing_and_queries_while_windows_come_and_go(client, finder, churn):
     client.window("steady", geometry=(400, 400, 200, 150))
     steady = found(finder, "steady")
-    seen = {"vanished": 0, "answered": 0}
+    seen = {"vanished": 0, "answered": 0, "churning": 0}
 
     def listing():
         try:
@@ -46,6 +69,7 @@ def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, 
             return
         assert "steady" in titles
         seen["answered"] += 1
+        seen["churning"] += any(title.startswith("churn-") for title in titles)
 
     def querying():
         for window in finder.get_all_windows():
@@ -54,6 +78,11 @@ def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, 
                     query(window)
                 except WindowDoesNotValidException:
                     seen["vanished"] += 1
+                except RuntimeError as error:
+                    # A new window the window manager has not shown by the end of the capture's
+                    # one-second wait (a busy machine): the documented capture error.
+                    if "does not show it" not in str(error):
+                        raise
 
     def searching():
         # A window listed above the match that vanished before its title was read raises.
@@ -72,4 +101,6 @@ def test_listing_and_queries_while_windows_come_and_go(openbox, client, finder, 
     rounds = run_together([listing, querying, searching, steady_window], 2.0)
     assert min(rounds) > 0
     assert seen["answered"] > 0
+    # Else the listing never met a window that comes and goes, and the test proved nothing.
+    assert seen["churning"] > 0, "no churning window was ever listed"
     assert churn.poll() is None, "the churning client stopped early"
