@@ -24,7 +24,7 @@ import report
 from contenders import Mismatch, Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tests" / "wayland"))
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "wayland")]
 
 from wayland_desktop import Sway, rgb  # noqa: E402
 

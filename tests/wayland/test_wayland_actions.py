@@ -7,7 +7,8 @@ import pytest
 import velvane
 from velvane.exceptions import PermissionDeniedException
 from velvane.geometry import Point, Size
-from wayland_desktop import rgb, wait_for
+from wayland_desktop import rgb
+from processes import wait_for
 
 ONE, TWO = "3050a0", "a03050"
 

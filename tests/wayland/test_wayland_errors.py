@@ -9,7 +9,8 @@ import pytest
 
 import velvane
 import needed
-from wayland_desktop import Labwc, stop
+from wayland_desktop import Labwc
+from processes import stop
 
 
 def test_weston_is_named_with_what_it_lacks(on_weston):

@@ -7,7 +7,7 @@ import pytest
 
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
-from wayland_desktop import wait_for
+from processes import wait_for
 
 
 def titles_now():

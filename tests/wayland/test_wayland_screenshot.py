@@ -5,7 +5,8 @@ import numpy
 import pytest
 
 import velvane
-from wayland_desktop import rgb, wait_for
+from wayland_desktop import rgb
+from processes import wait_for
 
 FOOT, GTK, OTHER = "2a7f62", "c04020", "e0c030"
 

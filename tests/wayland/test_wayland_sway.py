@@ -7,7 +7,8 @@ import pytest
 
 import velvane
 from velvane.geometry import Point, Size
-from wayland_desktop import rgb, wait_for
+from wayland_desktop import rgb
+from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
 COLOURS = {"foot": "2266aa", "gtk": "aa2266"}

@@ -17,8 +17,9 @@ import time
 
 import numpy
 
+from processes import DEADLINE, stop, wait_for
+
 CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
-DEADLINE = 10.0
 # wlroots without a display, a GPU or input devices: what a CI machine has.
 HEADLESS = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
 # Variables of the session the tests run in that must not leak into a private compositor or
@@ -33,32 +34,6 @@ default_floating_border normal 2
 focus_follows_mouse no
 xwayland enable
 """
-
-
-def wait_for(predicate, what, timeout=DEADLINE):
-    """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.02)
-
-
-def stop(process):
-    """Ends a process we started, by its pid, and reaps it."""
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    for stream in (process.stdin, process.stdout, process.stderr):
-        if stream:
-            stream.close()
 
 
 def read_line(stream, timeout=DEADLINE):

@@ -2,7 +2,8 @@
 
 import pytest
 
-from x11_desktop import wait_for, wait_steady
+from x11_desktop import wait_steady
+from processes import wait_for
 
 
 def test_maximise_and_restore(managed, managed_finder, managed_clients, title):

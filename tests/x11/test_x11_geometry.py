@@ -3,7 +3,7 @@
 import pytest
 
 from velvane.geometry import Point, Size
-from x11_desktop import wait_for
+from processes import wait_for
 
 LARGEST = 2147483647
 

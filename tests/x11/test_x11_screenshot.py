@@ -6,7 +6,8 @@ import pytest
 
 import velvane
 from velvane.geometry import Point
-from x11_desktop import Desktop, wait_for, wait_steady
+from x11_desktop import Desktop, wait_steady
+from processes import wait_for
 
 RED = (255, 0, 0)
 

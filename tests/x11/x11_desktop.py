@@ -12,20 +12,9 @@ import time
 import numpy
 from Xlib import X, display
 
+from processes import DEADLINE, stop, wait_for
+
 CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
-DEADLINE = 10.0
-
-
-def wait_for(predicate, what, timeout=DEADLINE):
-    """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.02)
 
 
 def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
@@ -44,20 +33,6 @@ def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
         if now > end:
             raise AssertionError(f"timed out waiting for {what} to hold")
         time.sleep(0.02)
-
-
-def stop(process):
-    """Ends a process we started, by its pid, and reaps it."""
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    for stream in (process.stdin, process.stdout, process.stderr):
-        if stream:
-            stream.close()
 
 
 @dataclasses.dataclass

@@ -7,7 +7,7 @@ import pytest
 
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Size
-from x11_desktop import wait_for
+from processes import wait_for
 from x11_reliability import XClient, finder_on, found, listed
 
 LARGEST = 2**31 - 1

@@ -13,7 +13,8 @@ from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
 from x11_reliability import XClient, finder_on, found, settled
-from x11_desktop import Desktop, stop
+from x11_desktop import Desktop
+from processes import stop
 
 QUERIES = [
     lambda w: w.get_title(), lambda w: w.get_size(), lambda w: w.get_points(),

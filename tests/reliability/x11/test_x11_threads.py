@@ -11,7 +11,7 @@ import pytest
 
 from together import run_together
 from x11_reliability import found, lists_only_live
-from x11_desktop import wait_for
+from processes import wait_for
 
 COLOURS = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00]
 

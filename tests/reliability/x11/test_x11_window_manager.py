@@ -7,7 +7,7 @@ from Xlib import X
 
 from x11_reliability import finder_on, found, listed, settled
 from velvane.geometry import Point, Size
-from x11_desktop import wait_for
+from processes import wait_for
 from x11_reliability import XClient
 
 

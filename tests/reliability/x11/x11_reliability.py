@@ -11,7 +11,7 @@ if str(X11_TESTS) not in sys.path:
 
 import velvane  # noqa: E402
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException  # noqa: E402
-from x11_desktop import wait_for  # noqa: E402
+from processes import wait_for  # noqa: E402
 from Xlib import X, display  # noqa: E402
 
 # Properties go out in pieces that fit a core request, appended one after another.
