@@ -21,6 +21,9 @@ namespace {
 constexpr auto kShowTimeout = std::chrono::seconds(1);
 // Clients draw in several steps after they are exposed; this much quiet ends the drawing.
 constexpr auto kSettle = std::chrono::milliseconds(100);
+// Without DAMAGE nothing says when drawing starts or ends, so the blind wait must also cover a
+// client slow to answer its first expose (seen at 100 ms on a loaded machine).
+constexpr auto kBlindSettle = std::chrono::milliseconds(300);
 constexpr auto kShowPoll = std::chrono::milliseconds(2);
 constexpr std::uint32_t kStateWords = 64;
 constexpr std::uint32_t kClientWords = 65536;
@@ -135,7 +138,7 @@ void ShownForCapture::wait_without_damage(DamageWatch::Clock::time_point deadlin
         std::this_thread::sleep_for(kShowPoll);
     }
     std::this_thread::sleep_for(std::min<DamageWatch::Clock::duration>(
-        kSettle, std::max<DamageWatch::Clock::duration>(deadline - DamageWatch::Clock::now(), {})));
+        kBlindSettle, std::max<DamageWatch::Clock::duration>(deadline - DamageWatch::Clock::now(), {})));
 }
 
 void ShownForCapture::wait_drawn() {
