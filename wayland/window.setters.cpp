@@ -8,6 +8,11 @@ constexpr const char* kManagement = "wlr-foreign-toplevel-management-unstable-v1
 
 }  // namespace
 
+// NOTE: a request is followed by a round trip, not a flush alone. A compositor that finds a
+// client's socket hung up drops it without reading what is still buffered, so a request sent
+// just before the finder disconnects would be lost on a busy machine; once the round trip is
+// answered, the compositor has acted on it.
+
 Managed& WindowWayland::managed(const char* operation) const {
     if (!toplevel_->managed) connection_->refuse(operation, kManagement);
     return *toplevel_->managed;
@@ -16,13 +21,13 @@ Managed& WindowWayland::managed(const char* operation) const {
 void WindowWayland::set_minimize(bool is_minimize) {
     connection_->require(*toplevel_);
     request(managed("minimise or restore a window"), is_minimize ? Change::minimise : Change::unminimise);
-    connection_->display().flush();
+    connection_->display().roundtrip();
 }
 
 void WindowWayland::set_fullscreen(bool is_maximize) {
     connection_->require(*toplevel_);
     request(managed("maximise or restore a window"), is_maximize ? Change::maximise : Change::unmaximise);
-    connection_->display().flush();
+    connection_->display().roundtrip();
 }
 
 void WindowWayland::move(core::Point point) {
@@ -44,7 +49,7 @@ void WindowWayland::close() {
     auto* source = connection_->geometry();
     if (!toplevel_->managed && source && source->kill(*toplevel_)) return;
     request(managed("close a window"), Change::close);
-    connection_->display().flush();
+    connection_->display().roundtrip();
 }
 
 // Activation needs a seat to activate the window for.
@@ -55,7 +60,7 @@ void WindowWayland::to_foreground() {
     auto& handle = managed("bring a window to the foreground");
     if (!connection_->seat()) connection_->refuse("bring a window to the foreground", "a seat");
     activate(handle, connection_->seat());
-    connection_->display().flush();
+    connection_->display().roundtrip();
 }
 
 // NOTE: no Wayland protocol lowers a window, and no compositor's own channel does either:

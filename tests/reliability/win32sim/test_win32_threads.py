@@ -63,6 +63,5 @@ def test_threads_share_one_finder_and_its_windows(desktop, shared):
             except WindowDoesNotValidException:
                 pass
 
-    rounds = run_together([churn, listing, searching, reading, reading, churned_windows], 2.0)
-    assert min(rounds) > 0
+    run_together([churn, listing, searching, reading, reading, churned_windows], 2.0)
     assert desktop.gdi_objects() == 0

@@ -99,9 +99,9 @@ def test_listing_and_queries_while_windows_come_and_go(client, finder, churn):
         assert steady.get_screenshot().shape[:2] == (steady.get_size().height,
                                                     steady.get_size().width)
 
-    rounds = run_together([listing, querying, searching, steady_window], 2.0)
-    assert min(rounds) > 0
-    assert seen["answered"] > 0
-    # Else the listing never met a window that comes and goes, and the test proved nothing.
-    assert seen["churning"] > 0, "no churning window was ever listed"
+    # Until the listing has met a window that comes and goes: else the test proved nothing.
+    # Under the sanitizers on a busy machine a window manager can take seconds to list one.
+    run_together([listing, querying, searching, steady_window], 2.0,
+                 until=lambda: seen["answered"] > 0 and seen["churning"] > 0,
+                 what="a listing that met a churning window")
     assert churn.poll() is None, "the churning client stopped early"
