@@ -25,6 +25,8 @@ struct Session {
     bool stopped = false;
 };
 
+// NOTE: libwayland calls the listeners from C: an exception (a failed allocation) must not
+// unwind through its frames, so they are noexcept and such a failure ends the process at once.
 Session& session_of(void* data) { return *static_cast<Session*>(data); }
 
 void begin(Session& session) {
@@ -32,22 +34,22 @@ void begin(Session& session) {
     session.announcing = true;
 }
 void on_buffer_size(void* data, ext_image_copy_capture_session_v1*, std::uint32_t width,
-                    std::uint32_t height) {
+                    std::uint32_t height) noexcept {
     begin(session_of(data));
     session_of(data).width = width;
     session_of(data).height = height;
 }
-void on_shm_format(void* data, ext_image_copy_capture_session_v1*, std::uint32_t format) {
+void on_shm_format(void* data, ext_image_copy_capture_session_v1*, std::uint32_t format) noexcept {
     begin(session_of(data));
     session_of(data).formats.push_back(format);
 }
-void on_dmabuf_device(void*, ext_image_copy_capture_session_v1*, wl_array*) {}
-void on_dmabuf_format(void*, ext_image_copy_capture_session_v1*, std::uint32_t, wl_array*) {}
-void on_session_done(void* data, ext_image_copy_capture_session_v1*) {
+void on_dmabuf_device(void*, ext_image_copy_capture_session_v1*, wl_array*) noexcept {}
+void on_dmabuf_format(void*, ext_image_copy_capture_session_v1*, std::uint32_t, wl_array*) noexcept {}
+void on_session_done(void* data, ext_image_copy_capture_session_v1*) noexcept {
     session_of(data).announcing = false;
     ++session_of(data).generation;
 }
-void on_stopped(void* data, ext_image_copy_capture_session_v1*) { session_of(data).stopped = true; }
+void on_stopped(void* data, ext_image_copy_capture_session_v1*) noexcept { session_of(data).stopped = true; }
 
 const ext_image_copy_capture_session_v1_listener session_listener = {
     on_buffer_size, on_shm_format, on_dmabuf_device, on_dmabuf_format, on_session_done, on_stopped,
@@ -57,13 +59,13 @@ enum class Outcome { waiting, ready, failed, constraints_changed };
 
 Outcome& outcome_of(void* data) { return *static_cast<Outcome*>(data); }
 
-void on_transform(void*, ext_image_copy_capture_frame_v1*, std::uint32_t) {}
+void on_transform(void*, ext_image_copy_capture_frame_v1*, std::uint32_t) noexcept {}
 void on_damage(void*, ext_image_copy_capture_frame_v1*, std::int32_t, std::int32_t, std::int32_t,
-               std::int32_t) {}
+               std::int32_t) noexcept {}
 void on_presentation_time(void*, ext_image_copy_capture_frame_v1*, std::uint32_t, std::uint32_t,
-                          std::uint32_t) {}
-void on_ready(void* data, ext_image_copy_capture_frame_v1*) { outcome_of(data) = Outcome::ready; }
-void on_failed(void* data, ext_image_copy_capture_frame_v1*, std::uint32_t reason) {
+                          std::uint32_t) noexcept {}
+void on_ready(void* data, ext_image_copy_capture_frame_v1*) noexcept { outcome_of(data) = Outcome::ready; }
+void on_failed(void* data, ext_image_copy_capture_frame_v1*, std::uint32_t reason) noexcept {
     outcome_of(data) = reason == EXT_IMAGE_COPY_CAPTURE_FRAME_V1_FAILURE_REASON_BUFFER_CONSTRAINTS
                            ? Outcome::constraints_changed
                            : Outcome::failed;

@@ -13,6 +13,7 @@
 #include "wayland/display.hpp"
 #include "wayland/geometry_source.hpp"
 #include "wayland/management.hpp"
+#include "wayland/matching.hpp"
 #include "wayland/proxy.hpp"
 #include "wayland/toplevels.hpp"
 
@@ -38,10 +39,14 @@ public:
     const Display& display() const noexcept { return display_; }
 
     // The windows as they are now (one round trip): top-most first where the geometry
-    // source knows the order, else in the order the compositor announced them.
+    // source knows the order, else the activated window first and the others in the order
+    // the compositor announced them. Throws std::runtime_error when the compositor has
+    // stopped listing windows.
     std::vector<std::shared_ptr<Toplevel>> windows();
     // One round trip; throws WindowDoesNotValidException when the window has closed.
     void require(const Toplevel& toplevel);
+    // Whether the compositor offers wlr-foreign-toplevel-management (still).
+    bool manages() const noexcept { return management_ && !management_->finished(); }
 
     GeometrySource* geometry() const noexcept { return geometry_.get(); }
     wl_seat* seat() const noexcept { return seat_.get(); }
@@ -57,16 +62,25 @@ public:
 
     // Registry events, as libwayland calls them.
     void announce(Global global) { globals_.push_back(std::move(global)); }
+    void withdraw(std::uint32_t name) noexcept;
 
 private:
     const Global* offered(const char* interface) const;
     void bind_globals();
+    void check_listing() const;
+    void unpair_disagreeing();
     void pair_handles();
 
     // Declared first, so that it disconnects after every object below is released.
     Display display_;
     Proxy<wl_registry> registry_;
     std::vector<Global> globals_;
+    // The registry names of what is bound, to tell when the compositor withdraws it.
+    struct Bound {
+        std::uint32_t listing = 0, management = 0, seat = 0, shm = 0, capture_sources = 0,
+                      copy_capture = 0;
+    } bound_;
+    Announcements announcements_;
     std::unique_ptr<Listing> listing_;
     std::unique_ptr<Management> management_;
     // The windows of a compositor without ext-foreign-toplevel-list, one per managed handle.

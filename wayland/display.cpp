@@ -4,13 +4,15 @@
 #include "wayland/proxy.hpp"
 
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "wayland/unix_socket.hpp"
 
 namespace velvane::wayland {
 namespace {
@@ -21,12 +23,50 @@ std::string display_name() {
                          : "WAYLAND_DISPLAY unset, so \"wayland-0\"";
 }
 
-// The program at the other end of the socket, as the kernel names it.
-std::string peer_program(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0) return "";
-    std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
+[[noreturn]] void cannot_connect(const std::string& why) {
+    throw std::runtime_error("velvane cannot connect to the Wayland compositor (" +
+                             display_name() + "): " + why);
+}
+
+// The compositor's socket, as libwayland finds it: WAYLAND_DISPLAY as a path when absolute,
+// else a name in XDG_RUNTIME_DIR.
+std::string socket_path() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string display = name && *name ? name : "wayland-0";
+    if (display.front() == '/') return display;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) cannot_connect("XDG_RUNTIME_DIR is not set");
+    return std::string(runtime) + "/" + display;
+}
+
+// libwayland's own connect blocks while the compositor's listen backlog is full (a compositor
+// that has stopped accepting): the socket is connected here, with a deadline, and handed over.
+// A socket a parent process handed over in WAYLAND_SOCKET is libwayland's to take.
+wl_display* connect_display() {
+    if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) {
+        wl_display* display = wl_display_connect(nullptr);
+        if (!display) cannot_connect(std::string("WAYLAND_SOCKET: ") + std::strerror(errno));
+        return display;
+    }
+    UniqueFd fd;
+    try {
+        fd = connect_unix(socket_path(), std::chrono::steady_clock::now() + kAnswerTimeout);
+    } catch (const std::system_error& error) {
+        if (error.code().value() == ETIMEDOUT)
+            cannot_connect("it accepted no connection within " +
+                           std::to_string(kAnswerTimeout.count()) + " ms");
+        cannot_connect(std::strerror(error.code().value()));
+    }
+    wl_display* display = wl_display_connect_to_fd(fd.get());
+    if (!display) cannot_connect(std::strerror(errno));
+    fd.release();
+    return display;
+}
+
+// The program of a process, as the kernel names it.
+std::string program_of(int pid) {
+    if (pid <= 0) return "";
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
     return name;
@@ -38,18 +78,16 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-void on_sync_done(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+void on_sync_done(void* data, wl_callback*, std::uint32_t) noexcept { *static_cast<bool*>(data) = true; }
 
 const wl_callback_listener sync_listener = {on_sync_done};
 
 }  // namespace
 
-Display::Display() : display_(wl_display_connect(nullptr)) {
-    if (!display_)
-        throw std::runtime_error("velvane cannot connect to the Wayland compositor (" +
-                                 display_name() + "): " + std::strerror(errno));
-    compositor_ = peer_program(wl_display_get_fd(display_.get()));
-}
+Display::Display()
+    : display_(connect_display()),
+      compositor_pid_(peer_process(wl_display_get_fd(display_.get()))),
+      compositor_(program_of(compositor_pid_)) {}
 
 Display::~Display() = default;
 
@@ -70,13 +108,13 @@ void Display::throw_lost() const {
 }
 
 void Display::flush() const {
-    auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    auto deadline = clock_.deadline();
     while (wl_display_flush(display_.get()) < 0) {
         if (errno != EAGAIN) throw_lost();
         pollfd writable{wl_display_get_fd(display_.get()), POLLOUT, 0};
         if (poll(&writable, 1, milliseconds_until(deadline)) == 0)
             throw std::runtime_error(describe() + " takes no more requests: it has read none for " +
-                                     std::to_string(kAnswerTimeout.count()) + " ms");
+                                     std::to_string(clock_.budget().count()) + " ms");
     }
 }
 
@@ -107,11 +145,11 @@ bool Display::read_until(std::chrono::steady_clock::time_point deadline) const {
 void Display::wait_until(const std::function<bool()>& done, const std::string& what) const {
     check();
     if (wl_display_dispatch_pending(display_.get()) < 0) throw_lost();
-    auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    auto deadline = clock_.deadline();
     while (!done())
         if (!read_until(deadline))
             throw std::runtime_error(describe() + " did not answer within " +
-                                     std::to_string(kAnswerTimeout.count()) + " ms (" + what + ")");
+                                     std::to_string(clock_.budget().count()) + " ms (" + what + ")");
 }
 
 void Display::roundtrip() const {

@@ -8,15 +8,19 @@
 
 #include <wayland-client.h>
 
+#include "wayland/call_clock.hpp"
+
 namespace velvane::wayland {
 
-// How long one wait for the compositor lasts before velvane gives up on it.
+// How long one call may wait for the compositor, all its waits together, before velvane
+// gives up on it; connecting has as long again.
 constexpr std::chrono::milliseconds kAnswerTimeout{3000};
 
 class Display {
 public:
-    // Connects to the compositor named by WAYLAND_DISPLAY; throws std::runtime_error naming
-    // it and the reason when it cannot.
+    // Connects to the compositor named by WAYLAND_DISPLAY (or the socket WAYLAND_SOCKET hands
+    // over) within kAnswerTimeout; throws std::runtime_error naming it and the reason when it
+    // cannot.
     Display();
     ~Display();
     Display(const Display&) = delete;
@@ -24,13 +28,19 @@ public:
 
     wl_display* get() const noexcept { return display_.get(); }
 
-    // The compositor's program name, from the socket's peer ("" when it cannot be told).
+    // The compositor's program name and process, from the socket's peer ("" and 0 when they
+    // cannot be told).
     const std::string& compositor() const noexcept { return compositor_; }
+    int compositor_process() const noexcept { return compositor_pid_; }
     // "the Wayland compositor sway", or without a name when it cannot be told.
     std::string describe() const;
 
+    // Begins a call: the waits until its end share one deadline, kAnswerTimeout from now.
+    CallClock::Call call() const { return CallClock::Call(clock_); }
+    const CallClock& clock() const noexcept { return clock_; }
+
     // Dispatches events until `done` holds; throws std::runtime_error when the compositor has
-    // not brought it about within kAnswerTimeout, or when the connection is lost. `what`
+    // not brought it about by the call's deadline, or when the connection is lost. `what`
     // names the awaited answer in the message.
     void wait_until(const std::function<bool()>& done, const std::string& what) const;
     // Every request sent so far has been answered and its events dispatched.
@@ -50,7 +60,9 @@ private:
     bool read_until(std::chrono::steady_clock::time_point deadline) const;
 
     std::unique_ptr<wl_display, Disconnect> display_;
+    int compositor_pid_ = 0;
     std::string compositor_;
+    mutable CallClock clock_{kAnswerTimeout};
 };
 
 }  // namespace velvane::wayland

@@ -18,6 +18,7 @@ namespace {
 FinderWayland::FinderWayland() : connection_(std::make_shared<Connection>()) {}
 
 std::vector<std::shared_ptr<core::Window>> FinderWayland::get_all_windows() const {
+    auto call = connection_->display().call();
     std::vector<std::shared_ptr<core::Window>> windows;
     for (auto& toplevel : connection_->windows())
         windows.push_back(std::make_shared<WindowWayland>(connection_, toplevel));
@@ -31,12 +32,14 @@ std::unique_ptr<std::string> FinderWayland::get_os() const {
 }
 
 std::vector<std::string> FinderWayland::get_all_titles() const {
+    auto call = connection_->display().call();
     std::vector<std::string> titles;
     for (const auto& toplevel : connection_->windows()) titles.push_back(toplevel->current_title());
     return titles;
 }
 
 std::shared_ptr<core::Window> FinderWayland::get_window_by_title(std::string title) const {
+    auto call = connection_->display().call();
     for (auto& toplevel : connection_->windows())
         if (toplevel->current_title().find(title) != std::string::npos)
             return std::make_shared<WindowWayland>(connection_, toplevel);
@@ -44,6 +47,7 @@ std::shared_ptr<core::Window> FinderWayland::get_window_by_title(std::string tit
 }
 
 std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int process_id) const {
+    auto call = connection_->display().call();
     auto* source = connection_->geometry();
     for (auto& toplevel : connection_->windows())
         if ((source ? source->process_id(*toplevel) : 0) == process_id)

@@ -7,8 +7,8 @@ namespace velvane::wayland {
 
 // sway, through its IPC socket, when SWAYSOCK names one that answers; no other compositor has
 // one yet: there every window's pid is 0 and its geometry is refused.
-std::unique_ptr<GeometrySource> geometry_source_for(const Display&) {
-    return SwayGeometry::from_environment();
+std::unique_ptr<GeometrySource> geometry_source_for(const Display& display) {
+    return SwayGeometry::from_environment(display);
 }
 
 }  // namespace velvane::wayland

@@ -12,17 +12,20 @@ namespace {
 
 constexpr std::uint32_t kNewestVersion = 3;
 
+// NOTE: libwayland calls the listeners from C: an exception (a failed allocation) must not
+// unwind through its frames, so they are noexcept and such a failure ends the process at once.
+
 Managed& of(void* data) { return *static_cast<Managed*>(data); }
 
-void on_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { of(data).title = title; }
-void on_app_id(void* data, zwlr_foreign_toplevel_handle_v1*, const char* app_id) {
+void on_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) noexcept { of(data).title = title; }
+void on_app_id(void* data, zwlr_foreign_toplevel_handle_v1*, const char* app_id) noexcept {
     of(data).app_id = app_id;
 }
-void on_output_enter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-void on_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+void on_output_enter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexcept {}
+void on_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexcept {}
 
 // The state arrives as an array of 32-bit values, each a state the window is in.
-void on_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+void on_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) noexcept {
     WindowState state;
     const std::size_t count = states->size / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,25 +37,27 @@ void on_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
     }
     of(data).state = state;
 }
-void on_done(void*, zwlr_foreign_toplevel_handle_v1*) {}
-void on_closed(void* data, zwlr_foreign_toplevel_handle_v1*) {
+void on_done(void*, zwlr_foreign_toplevel_handle_v1*) noexcept {}
+void on_closed(void* data, zwlr_foreign_toplevel_handle_v1*) noexcept {
     of(data).closed = true;
     of(data).handle.reset();
 }
-void on_parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+void on_parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) noexcept {}
 
 const zwlr_foreign_toplevel_handle_v1_listener handle_listener = {
     on_title, on_app_id, on_output_enter, on_output_leave, on_state, on_done, on_closed, on_parent,
 };
 
 void on_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
-                 zwlr_foreign_toplevel_handle_v1* handle) {
+                 zwlr_foreign_toplevel_handle_v1* handle) noexcept {
     auto managed = std::make_shared<Managed>();
     managed->handle.reset(handle);
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handle_listener, managed.get());
     static_cast<Management*>(data)->add(std::move(managed));
 }
-void on_finished(void*, zwlr_foreign_toplevel_manager_v1*) {}
+void on_finished(void* data, zwlr_foreign_toplevel_manager_v1*) noexcept {
+    static_cast<Management*>(data)->finish();
+}
 
 const zwlr_foreign_toplevel_manager_v1_listener manager_listener = {on_toplevel, on_finished};
 
@@ -64,8 +69,9 @@ struct Management::Manager {
     Proxy<zwlr_foreign_toplevel_manager_v1> proxy;
 };
 
-Management::Management(wl_registry* registry, std::uint32_t name, std::uint32_t version)
-    : manager_(std::make_unique<Manager>()) {
+Management::Management(wl_registry* registry, std::uint32_t name, std::uint32_t version,
+                       Announcements& announcements)
+    : manager_(std::make_unique<Manager>()), announcements_(announcements) {
     manager_->proxy.reset(static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
         registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, kNewestVersion))));
     zwlr_foreign_toplevel_manager_v1_add_listener(manager_->proxy.get(), &manager_listener, this);
@@ -99,7 +105,8 @@ const char* const kManagerInterface = "zwlr_foreign_toplevel_manager_v1";
 
 struct Management::Manager {};
 
-Management::Management(wl_registry*, std::uint32_t, std::uint32_t) {}
+Management::Management(wl_registry*, std::uint32_t, std::uint32_t, Announcements& announcements)
+    : announcements_(announcements) {}
 Management::~Management() = default;
 
 void request(Managed&, Change) {}

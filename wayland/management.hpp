@@ -8,6 +8,7 @@
 
 #include <wayland-client.h>
 
+#include "wayland/matching.hpp"
 #include "wayland/proxy.hpp"
 
 #if VELVANE_WAYLAND_WLR
@@ -28,6 +29,7 @@ struct Managed {
     WindowState state;
     bool closed = false;
     bool paired = false;  // with a listed Toplevel
+    Announcement announced;
 #if VELVANE_WAYLAND_WLR
     Proxy<zwlr_foreign_toplevel_handle_v1> handle;
 #endif
@@ -40,7 +42,9 @@ extern const char* const kManagerInterface;
 
 class Management {
 public:
-    Management(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    // `announcements` numbers the windows as they are announced; it outlives the management.
+    Management(wl_registry* registry, std::uint32_t name, std::uint32_t version,
+               Announcements& announcements);
     ~Management();
     Management(const Management&) = delete;
     Management& operator=(const Management&) = delete;
@@ -48,14 +52,22 @@ public:
     // The handles in the order announced; closed ones stay until forget_closed().
     const std::vector<std::shared_ptr<Managed>>& handles() const noexcept { return handles_; }
     void forget_closed();
+    // The compositor has stopped managing windows for velvane (or withdrawn its global).
+    bool finished() const noexcept { return finished_; }
+    void finish() noexcept { finished_ = true; }
 
     // Handles what the manager announces, as libwayland calls it.
-    void add(std::shared_ptr<Managed> managed) { handles_.push_back(std::move(managed)); }
+    void add(std::shared_ptr<Managed> managed) {
+        managed->announced = announcements_.announce(Side::managed);
+        handles_.push_back(std::move(managed));
+    }
 
 private:
     struct Manager;
     std::unique_ptr<Manager> manager_;
     std::vector<std::shared_ptr<Managed>> handles_;
+    Announcements& announcements_;
+    bool finished_ = false;
 };
 
 enum class Change { minimise, unminimise, maximise, unmaximise, close };

@@ -15,18 +15,38 @@ Rectangle rectangle(const SwayRect& rect) { return {rect.x, rect.y, rect.width, 
 
 SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc) : ipc_(std::move(ipc)) {}
 
-std::unique_ptr<SwayGeometry> SwayGeometry::from_environment() {
+std::unique_ptr<SwayGeometry> SwayGeometry::from_environment(const Display& display) {
     auto path = SwayIpc::socket_from_environment();
     if (!path) return nullptr;
-    auto ipc = std::make_unique<SwayIpc>(*path);
+    auto ipc = std::make_unique<SwayIpc>(*path, SwayIpc::kTimeout, &display.clock());
     // A stale SWAYSOCK (a sway that has gone) leaves the windows without a geometry source
-    // rather than failing every call.
+    // rather than failing every call; so does one inherited from another session (a
+    // compositor nested in sway, or started beside it), whose windows are not these.
     try {
         ipc->check();
+        int sway = ipc->peer_process();
+        if (sway == 0 || sway != display.compositor_process()) return nullptr;
     } catch (const std::runtime_error&) {
         return nullptr;
     }
     return std::make_unique<SwayGeometry>(std::move(ipc));
+}
+
+void SwayGeometry::remember(const std::vector<SwayView>& views) {
+    known_.clear();
+    for (const SwayView& view : views)
+        if (!view.foreign_toplevel_identifier.empty())
+            known_[view.foreign_toplevel_identifier] = {view.pid, view.con_id};
+}
+
+const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
+    if (toplevel.identifier.empty()) return nullptr;
+    auto found = known_.find(toplevel.identifier);
+    if (found == known_.end()) {
+        remember(ipc_->views());
+        found = known_.find(toplevel.identifier);
+    }
+    return found == known_.end() ? nullptr : &found->second;
 }
 
 std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel) {
@@ -53,37 +73,30 @@ std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
 }
 
 int SwayGeometry::process_id(const Toplevel& toplevel) {
-    auto known = pids_.find(toplevel.identifier);
-    if (known == pids_.end()) {
-        for (const SwayView& view : ipc_->views()) {
-            if (!view.foreign_toplevel_identifier.empty()) {
-                pids_[view.foreign_toplevel_identifier] = view.pid;
-            }
-        }
-        known = pids_.find(toplevel.identifier);
-    }
-    return known == pids_.end() ? 0 : static_cast<int>(known->second);
+    const Known* view = known(toplevel);
+    return view ? static_cast<int>(view->pid) : 0;
 }
 
+// One get_tree for the view's placement and floating state, then the command; a view gone
+// in between is told by sway's refusal.
 void SwayGeometry::move(const Toplevel& toplevel, core::Point corner) {
-    SwayView view = required_view(toplevel, "move it");
-    ipc_->move_frame(view.con_id, corner.get_x(), corner.get_y());
+    ipc_->move_frame(required_view(toplevel, "move it"), corner.get_x(), corner.get_y());
 }
 
 void SwayGeometry::resize(const Toplevel& toplevel, core::Size size) {
-    SwayView view = required_view(toplevel, "resize it");
-    ipc_->resize_frame(view.con_id, size.get_width(), size.get_height());
+    ipc_->resize_frame(required_view(toplevel, "resize it"), size.get_width(), size.get_height());
 }
 
+// The container is remembered, so these are one command each.
 bool SwayGeometry::focus(const Toplevel& toplevel) {
-    auto view = view_of(toplevel);
+    const Known* view = known(toplevel);
     if (!view) return false;
     ipc_->focus(view->con_id);
     return true;
 }
 
 bool SwayGeometry::kill(const Toplevel& toplevel) {
-    auto view = view_of(toplevel);
+    const Known* view = known(toplevel);
     if (!view) return false;
     ipc_->kill(view->con_id);
     return true;
@@ -92,8 +105,10 @@ bool SwayGeometry::kill(const Toplevel& toplevel) {
 // sway's focus order: the most recently focused view first. Windows sway does not report
 // keep their listed order after those it does.
 void SwayGeometry::order(std::vector<std::shared_ptr<Toplevel>>& toplevels) {
+    std::vector<SwayView> views = ipc_->views();
+    remember(views);
     std::map<std::string, std::size_t> rank;
-    for (const SwayView& view : ipc_->views()) {
+    for (const SwayView& view : views) {
         rank.emplace(view.foreign_toplevel_identifier, rank.size());
     }
     auto rank_of = [&](const std::shared_ptr<Toplevel>& toplevel) {

@@ -19,8 +19,9 @@ class SwayGeometry : public GeometrySource {
 public:
     explicit SwayGeometry(std::unique_ptr<SwayIpc> ipc);
 
-    // The source for the sway that SWAYSOCK names, when it answers there; else none.
-    static std::unique_ptr<SwayGeometry> from_environment();
+    // The source for the sway that SWAYSOCK names, when it answers there and is the
+    // compositor at the other end of `display`; else none.
+    static std::unique_ptr<SwayGeometry> from_environment(const Display& display);
 
     std::optional<Placement> placement(const Toplevel& toplevel) override;
     int process_id(const Toplevel& toplevel) override;
@@ -30,14 +31,26 @@ public:
     bool kill(const Toplevel& toplevel) override;
     void order(std::vector<std::shared_ptr<Toplevel>>& toplevels) override;
 
+    // How many windows the source remembers.
+    std::size_t remembered() const noexcept { return known_.size(); }
+
 private:
+    // What never changes for a view: its process and its container.
+    struct Known {
+        std::int64_t pid, con_id;
+    };
+
     std::optional<SwayView> view_of(const Toplevel& toplevel);
     // Throws WindowDoesNotValidException naming `operation` when sway has no such view.
     SwayView required_view(const Toplevel& toplevel, const char* operation);
+    // What sway says of the window, asking it for every window at once when not yet known.
+    const Known* known(const Toplevel& toplevel);
+    void remember(const std::vector<SwayView>& views);
 
     std::unique_ptr<SwayIpc> ipc_;
-    // A window's process never changes: asked once per identifier, for every window at once.
-    std::map<std::string, std::int64_t> pids_;
+    // By foreign-toplevel identifier; made anew from each get_tree, so windows that have gone
+    // are forgotten.
+    std::map<std::string, Known> known_;
 };
 
 }  // namespace velvane::wayland

@@ -17,8 +17,11 @@ std::string on(std::int64_t con_id, const std::string& command) {
     return "[con_id=" + std::to_string(con_id) + "] " + command;
 }
 
+// What sway answers when a command's criteria match no container.
+constexpr const char* kNoMatch = "No matching node";
+
 // sway answers a command with one result per command it ran.
-void check_results(const json& results, const std::string& command) {
+void check_results(const json& results, const std::string& command, std::int64_t con_id) {
     if (!results.is_array() || results.empty()) {
         throw std::runtime_error("sway's reply to '" + command + "' is not a list of results");
     }
@@ -31,14 +34,18 @@ void check_results(const json& results, const std::string& command) {
         auto error = result.find("error");
         std::string why = error != result.end() && error->is_string() ? error->get<std::string>()
                                                                      : "no reason given";
+        if (why.rfind(kNoMatch, 0) == 0)
+            throw core::exceptions::WindowDoesNotValidException(
+                "sway no longer has the window (container " + std::to_string(con_id) + ")");
         throw std::runtime_error("sway refused '" + command + "': " + why);
     }
 }
 
 }  // namespace
 
-SwayIpc::SwayIpc(std::string socket_path, std::chrono::milliseconds timeout)
-    : path_(std::move(socket_path)), timeout_(timeout) {}
+SwayIpc::SwayIpc(std::string socket_path, std::chrono::milliseconds timeout,
+                 const CallClock* clock)
+    : path_(std::move(socket_path)), timeout_(timeout), clock_(clock) {}
 
 SwayIpc::~SwayIpc() = default;
 
@@ -48,9 +55,20 @@ std::optional<std::string> SwayIpc::socket_from_environment() {
     return std::string(path);
 }
 
+SwaySocket& SwayIpc::socket() {
+    if (!socket_ || !socket_->is_open()) {
+        socket_.reset();
+        socket_ = std::make_unique<SwaySocket>(
+            path_, timeout_, clock_ ? std::optional(clock_->deadline()) : std::nullopt);
+    }
+    return *socket_;
+}
+
+int SwayIpc::peer_process() { return socket().peer_process(); }
+
 json SwayIpc::request(SwayMessage type, const std::string& payload) {
-    if (!socket_ || !socket_->is_open()) socket_ = std::make_unique<SwaySocket>(path_, timeout_);
-    SwayReply reply = socket_->exchange(type, payload);
+    SwayReply reply =
+        socket().exchange(type, payload, clock_ ? std::optional(clock_->deadline()) : std::nullopt);
     try {
         return json::parse(reply.payload);
     } catch (const json::parse_error& error) {
@@ -74,16 +92,7 @@ std::optional<SwayView> SwayIpc::view(std::int64_t con_id) {
 
 void SwayIpc::command(std::int64_t con_id, const std::string& command) {
     std::string text = on(con_id, command);
-    check_results(request(SwayMessage::run_command, text), text);
-}
-
-SwayView SwayIpc::existing_view(std::int64_t con_id) {
-    std::optional<SwayView> found = view(con_id);
-    if (!found) {
-        throw core::exceptions::WindowDoesNotValidException(
-            "sway no longer has the window (container " + std::to_string(con_id) + ")");
-    }
-    return *found;
+    check_results(request(SwayMessage::run_command, text), text, con_id);
 }
 
 namespace {
@@ -109,26 +118,19 @@ std::string floating_first(const SwayView& view, const std::string& commands) {
 
 // NOTE: sway's "move absolute position" places the container's outer corner, the title
 // bar's, in layout coordinates: the frame's top-left.
-void SwayIpc::move_frame(std::int64_t con_id, int x, int y) {
-    command(con_id, floating_first(existing_view(con_id), position(x, y)));
+void SwayIpc::move_frame(const SwayView& view, int x, int y) {
+    command(view.con_id, floating_first(view, position(x, y)));
 }
 
 // NOTE: sway's "resize set" on a floating container sizes the container, title bar and
 // borders included, and keeps its centre: the corner is put back in the same message.
-void SwayIpc::resize_frame(std::int64_t con_id, int width, int height) {
-    SwayView before = existing_view(con_id);
-    command(con_id, floating_first(before, size(width, height) + ", " +
-                                               position(before.frame.x, before.frame.y)));
+void SwayIpc::resize_frame(const SwayView& view, int width, int height) {
+    command(view.con_id, floating_first(view, size(width, height) + ", " +
+                                                  position(view.frame.x, view.frame.y)));
 }
 
-void SwayIpc::focus(std::int64_t con_id) {
-    existing_view(con_id);
-    command(con_id, "focus");
-}
+void SwayIpc::focus(std::int64_t con_id) { command(con_id, "focus"); }
 
-void SwayIpc::kill(std::int64_t con_id) {
-    existing_view(con_id);
-    command(con_id, "kill");
-}
+void SwayIpc::kill(std::int64_t con_id) { command(con_id, "kill"); }
 
 }  // namespace velvane::wayland

@@ -2,15 +2,14 @@
 // integers in the host's byte order, then the payload.
 #include "wayland/sway_socket.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace velvane::wayland {
 namespace {
@@ -39,45 +38,35 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-SwaySocket::SwaySocket(const std::string& path, std::chrono::milliseconds timeout)
+SwaySocket::SwaySocket(const std::string& path, std::chrono::milliseconds timeout,
+                       std::optional<Deadline> deadline)
     : path_(path), timeout_(timeout) {
-    connect_to(std::chrono::steady_clock::now() + timeout_);
+    try {
+        fd_ = connect_unix(path_, deadline_from(deadline));
+    } catch (const std::system_error& error) {
+        std::string why = error.code().value() == ENAMETOOLONG ? "the path is empty or too long"
+                          : error.code().value() == ETIMEDOUT
+                              ? "no connection accepted within " + std::to_string(timeout_.count()) + " ms"
+                              : std::strerror(error.code().value());
+        throw std::runtime_error("sway's IPC socket " + path_ + ": cannot connect: " + why);
+    }
 }
 
-SwaySocket::~SwaySocket() {
-    if (fd_ >= 0) close(fd_);
+SwaySocket::Deadline SwaySocket::deadline_from(std::optional<Deadline> deadline) const {
+    auto own = std::chrono::steady_clock::now() + timeout_;
+    return deadline ? std::min(*deadline, own) : own;
 }
+
+int SwaySocket::peer_process() const noexcept { return wayland::peer_process(fd_.get()); }
 
 void SwaySocket::fail(const std::string& why) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_.reset();
     throw std::runtime_error("sway's IPC socket " + path_ + ": " + why);
-}
-
-void SwaySocket::connect_to(Deadline deadline) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path_.empty() || path_.size() >= sizeof address.sun_path) {
-        throw std::runtime_error("sway's IPC socket path is empty or too long: '" + path_ + "'");
-    }
-    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) fail(std::string("no socket: ") + std::strerror(errno));
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
-    // A listener whose backlog is full makes a non-blocking connect wait.
-    if (errno != EAGAIN && errno != EINPROGRESS) {
-        fail(std::string("cannot connect: ") + std::strerror(errno));
-    }
-    wait_for(POLLOUT, deadline, "to accept the connection");
-    int error = 0;
-    socklen_t size = sizeof error;
-    getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
-    if (error != 0) fail(std::string("cannot connect: ") + std::strerror(error));
 }
 
 void SwaySocket::wait_for(short events, Deadline deadline, const char* what) {
     while (true) {
-        pollfd ready{fd_, events, 0};
+        pollfd ready{fd_.get(), events, 0};
         int count = poll(&ready, 1, milliseconds_until(deadline));
         if (count > 0) {
             if (ready.revents & events) return;
@@ -95,7 +84,7 @@ void SwaySocket::write_all(const std::string& bytes, Deadline deadline) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         wait_for(POLLOUT, deadline, "to take the request");
-        ssize_t count = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ssize_t count = send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (count <= 0) fail(std::string("lost while sending: ") + std::strerror(errno));
         sent += static_cast<std::size_t>(count);
@@ -107,7 +96,7 @@ std::string SwaySocket::read_exactly(std::size_t length, Deadline deadline) {
     std::size_t got = 0;
     while (got < length) {
         wait_for(POLLIN, deadline, "for the reply");
-        ssize_t count = recv(fd_, bytes.data() + got, length - got, 0);
+        ssize_t count = recv(fd_.get(), bytes.data() + got, length - got, 0);
         if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (count == 0) fail("the peer closed the connection mid-reply");
         if (count < 0) fail(std::string("lost while reading: ") + std::strerror(errno));
@@ -116,13 +105,14 @@ std::string SwaySocket::read_exactly(std::size_t length, Deadline deadline) {
     return bytes;
 }
 
-SwayReply SwaySocket::exchange(SwayMessage type, const std::string& payload) {
-    if (fd_ < 0) throw std::runtime_error("sway's IPC socket " + path_ + " is closed");
+SwayReply SwaySocket::exchange(SwayMessage type, const std::string& payload,
+                               std::optional<Deadline> bound) {
+    if (!fd_) throw std::runtime_error("sway's IPC socket " + path_ + " is closed");
     if (payload.size() > kMaxPayload) {
         throw std::invalid_argument("a sway IPC message of " + std::to_string(payload.size()) +
                                     " bytes is too long");
     }
-    auto deadline = std::chrono::steady_clock::now() + timeout_;
+    auto deadline = deadline_from(bound);
     auto code = static_cast<std::uint32_t>(type);
     write_all(header(static_cast<std::uint32_t>(payload.size()), code) + payload, deadline);
 

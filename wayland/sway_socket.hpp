@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "wayland/unix_socket.hpp"
 
 namespace velvane::wayland {
 
@@ -27,20 +30,23 @@ public:
     // Replies longer than this are refused as malformed; a large desktop's tree is well under.
     static constexpr std::uint32_t kMaxPayload = 64u << 20;
 
-    SwaySocket(const std::string& path, std::chrono::milliseconds timeout);
-    ~SwaySocket();
-    SwaySocket(const SwaySocket&) = delete;
-    SwaySocket& operator=(const SwaySocket&) = delete;
-
-    bool is_open() const noexcept { return fd_ >= 0; }
-
-    // Sends one message and reads its reply.
-    SwayReply exchange(SwayMessage type, const std::string& payload);
-
-private:
     using Deadline = std::chrono::steady_clock::time_point;
 
-    void connect_to(Deadline deadline);
+    // Connects within `timeout`, and no later than `deadline` when one is given.
+    SwaySocket(const std::string& path, std::chrono::milliseconds timeout,
+               std::optional<Deadline> deadline = std::nullopt);
+
+    bool is_open() const noexcept { return static_cast<bool>(fd_); }
+    // The process that listens on the socket, or 0 when it cannot be told.
+    int peer_process() const noexcept;
+
+    // Sends one message and reads its reply, within the socket's timeout and no later than
+    // `deadline` when one is given.
+    SwayReply exchange(SwayMessage type, const std::string& payload,
+                       std::optional<Deadline> deadline = std::nullopt);
+
+private:
+    Deadline deadline_from(std::optional<Deadline> deadline) const;
     void write_all(const std::string& bytes, Deadline deadline);
     std::string read_exactly(std::size_t length, Deadline deadline);
     void wait_for(short events, Deadline deadline, const char* what);
@@ -48,7 +54,7 @@ private:
 
     std::string path_;
     std::chrono::milliseconds timeout_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace velvane::wayland

@@ -10,6 +10,7 @@
 #include <wayland/ext-foreign-toplevel-list.h>
 
 #include "wayland/management.hpp"
+#include "wayland/matching.hpp"
 #include "wayland/proxy.hpp"
 
 namespace velvane::wayland {
@@ -22,6 +23,7 @@ struct Toplevel {
     bool listed = true;
     std::string title, app_id, identifier;
     bool closed = false;
+    Announcement announced;
     ListedHandle handle;               // released once the window closed
     std::shared_ptr<Managed> managed;  // its wlr-foreign-toplevel handle, once paired
 
@@ -32,7 +34,8 @@ struct Toplevel {
 
 class Listing {
 public:
-    Listing(wl_registry* registry, std::uint32_t name);
+    // `announcements` numbers the windows as they are announced; it outlives the listing.
+    Listing(wl_registry* registry, std::uint32_t name, Announcements& announcements);
     ~Listing();
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
@@ -40,15 +43,20 @@ public:
     // The windows in the order announced; closed ones stay until forget_closed().
     const std::vector<std::shared_ptr<Toplevel>>& toplevels() const noexcept { return toplevels_; }
     void forget_closed();
+    // The compositor has stopped the list (or withdrawn its global): no window it lists is
+    // kept current any more.
+    bool finished() const noexcept { return finished_; }
+    void finish() noexcept { finished_ = true; }
 
     // The list's events, as libwayland calls them.
     static void on_toplevel(void* data, ext_foreign_toplevel_list_v1*,
-                            ext_foreign_toplevel_handle_v1* handle);
-    static void on_finished(void* data, ext_foreign_toplevel_list_v1*);
+                            ext_foreign_toplevel_handle_v1* handle) noexcept;
+    static void on_finished(void* data, ext_foreign_toplevel_list_v1*) noexcept;
 
 private:
-
     Proxy<ext_foreign_toplevel_list_v1> list_;
+    Announcements& announcements_;
+    bool finished_ = false;
     std::vector<std::shared_ptr<Toplevel>> toplevels_;
 };
 

@@ -20,28 +20,33 @@ Placement WindowWayland::placement(const char* operation) const {
 }
 
 std::unique_ptr<bool> WindowWayland::is_valid() const {
+    auto call = connection_->display().call();
     connection_->display().roundtrip();
     return std::make_unique<bool>(!toplevel_->gone());
 }
 
 std::unique_ptr<std::string> WindowWayland::get_title() const {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     return std::make_unique<std::string>(toplevel_->current_title());
 }
 
 std::unique_ptr<int> WindowWayland::get_process_id() const {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
     return std::make_unique<int>(source ? source->process_id(*toplevel_) : 0);
 }
 
 std::unique_ptr<core::Size> WindowWayland::get_size() const {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto frame = placement("read a window's size").frame;
     return std::make_unique<core::Size>(frame.width, frame.height);
 }
 
 std::unique_ptr<core::QuadPoints> WindowWayland::get_points() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto frame = placement("read a window's corners").frame;
     const int right = frame.x + frame.width, bottom = frame.y + frame.height;
@@ -53,17 +58,20 @@ std::unique_ptr<core::QuadPoints> WindowWayland::get_points() {
 
 // No protocol tells a window's size limits: the answers of a window that sets none.
 std::unique_ptr<core::Size> WindowWayland::get_min_size() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     return std::make_unique<core::Size>(1, 1);
 }
 
 std::unique_ptr<core::Size> WindowWayland::get_max_size() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     constexpr int unlimited = std::numeric_limits<int>::max();
     return std::make_unique<core::Size>(unlimited, unlimited);
 }
 
 core::Screenshot WindowWayland::get_screenshot() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
     std::optional<Placement> where;

@@ -1,6 +1,10 @@
 // WindowWayland actions: wlr-foreign-toplevel requests, and the geometry source's where it has one.
 #include "wayland/window.hpp"
 
+#include <string>
+
+#include "core/exceptions.hpp"
+
 namespace velvane::wayland {
 namespace {
 
@@ -14,23 +18,32 @@ constexpr const char* kManagement = "wlr-foreign-toplevel-management-unstable-v1
 // answered, the compositor has acted on it.
 
 Managed& WindowWayland::managed(const char* operation) const {
-    if (!toplevel_->managed) connection_->refuse(operation, kManagement);
-    return *toplevel_->managed;
+    if (toplevel_->managed) return *toplevel_->managed;
+    if (!connection_->manages()) connection_->refuse(operation, kManagement);
+    // The two protocols name no common id: a window whose handles cannot be told apart from
+    // another's is refused rather than risk acting on the other.
+    throw core::exceptions::PermissionDeniedException(
+        std::string("velvane cannot tell for sure which ") + kManagement +
+        " handle is this window's (another window shares its title and app id, or the "
+        "compositor's two descriptions of it disagree), so it will not " + operation + " there");
 }
 
 void WindowWayland::set_minimize(bool is_minimize) {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     request(managed("minimise or restore a window"), is_minimize ? Change::minimise : Change::unminimise);
     connection_->display().roundtrip();
 }
 
 void WindowWayland::set_fullscreen(bool is_maximize) {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     request(managed("maximise or restore a window"), is_maximize ? Change::maximise : Change::unmaximise);
     connection_->display().roundtrip();
 }
 
 void WindowWayland::move(core::Point point) {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
     if (!source) connection_->refuse("move a window", "the windows' geometry");
@@ -38,6 +51,7 @@ void WindowWayland::move(core::Point point) {
 }
 
 void WindowWayland::resize(core::Size size) {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
     if (!source) connection_->refuse("resize a window", "the windows' geometry");
@@ -45,15 +59,17 @@ void WindowWayland::resize(core::Size size) {
 }
 
 void WindowWayland::close() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
-    if (!toplevel_->managed && source && source->kill(*toplevel_)) return;
+    if (source && source->kill(*toplevel_)) return;
     request(managed("close a window"), Change::close);
     connection_->display().roundtrip();
 }
 
 // Activation needs a seat to activate the window for.
 void WindowWayland::to_foreground() {
+    auto call = connection_->display().call();
     connection_->require(*toplevel_);
     auto* source = connection_->geometry();
     if (source && source->focus(*toplevel_)) return;
@@ -65,6 +81,9 @@ void WindowWayland::to_foreground() {
 
 // NOTE: no Wayland protocol lowers a window, and no compositor's own channel does either:
 // the window is checked and left where it is.
-void WindowWayland::to_background() { connection_->require(*toplevel_); }
+void WindowWayland::to_background() {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+}
 
 }  // namespace velvane::wayland

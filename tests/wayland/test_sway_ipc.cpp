@@ -227,8 +227,8 @@ TEST_F(SwayIpcOnSway, MoveAndResizePlaceTheFrameTitleBarIncluded) {
                              Placement{700, 600, 320, 200}}) {
         SwayView tiled = open_foot("velvane-placed-" + std::to_string(count++));
         ASSERT_FALSE(tiled.floating);
-        ipc_->move_frame(tiled.con_id, wanted.x, wanted.y);
-        ipc_->resize_frame(tiled.con_id, wanted.width, wanted.height);
+        ipc_->move_frame(tiled, wanted.x, wanted.y);
+        ipc_->resize_frame(ipc_->view(tiled.con_id).value(), wanted.width, wanted.height);
         SwayRect frame{wanted.x, wanted.y, wanted.width, wanted.height};
         SwayView placed = ipc_->view(tiled.con_id).value();
         EXPECT_TRUE(placed.floating);
@@ -259,7 +259,8 @@ TEST_F(SwayIpcOnSway, RefusalsCarrySwaysTextAndAKilledViewIsGone) {
     }
     ipc_->kill(view.con_id);
     EXPECT_TRUE(eventually([&] { return !ipc_->view(view.con_id); }));
-    EXPECT_THROW(ipc_->move_frame(view.con_id, 0, 0), core::exceptions::WindowDoesNotValidException);
+    // sway's own refusal tells that the container has gone.
+    EXPECT_THROW(ipc_->move_frame(view, 0, 0), core::exceptions::WindowDoesNotValidException);
     EXPECT_THROW(ipc_->focus(view.con_id), core::exceptions::WindowDoesNotValidException);
 }
 

@@ -73,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"TreeOfTheWrongShape", in_step(frame(kTree, "[1, 2]")), false,
                  "the tree is not an object"},
         BadReply{"CommandRefused",
+                 in_step(frame(kCommand, R"([{"success": false, "error": "Unknown/invalid command"}])")),
+                 true, "sway refused '[con_id=5] focus': Unknown/invalid command"},
+        // sway's own word that the container has gone.
+        BadReply{"ContainerGone",
                  in_step(frame(kCommand, R"([{"success": false, "error": "No matching node."}])")),
-                 true, "sway refused '[con_id=5] focus': No matching node."},
+                 true, "sway no longer has the window (container 5)"},
         BadReply{"CommandAnswerNotAList", in_step(frame(kCommand, "{}")), true,
                  "is not a list of results"},
         BadReply{"CommandResultWithoutSuccess", in_step(frame(kCommand, "[{}]")), true,

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "wayland/sway_tree.hpp"
+#include "sway_tree_samples.hpp"
 
 namespace velvane::wayland {
 
@@ -19,31 +20,8 @@ void PrintTo(const SwayRect& rect, std::ostream* out) {
 namespace {
 
 using nlohmann::json;
-
-// A view as sway 1.12 describes it: a title bar of 24 px above `rect`, borders of 2 px.
-json view(int id, const std::string& title, int x, int y, bool floating = false) {
-    return {{"id", id},
-            {"type", floating ? "floating_con" : "con"},
-            {"name", title},
-            {"focused", false},
-            {"focus", json::array()},
-            {"nodes", json::array()},
-            {"floating_nodes", json::array()},
-            {"rect", {{"x", x}, {"y", y}, {"width", 300}, {"height", 200}}},
-            {"deco_rect", {{"x", 0}, {"y", 0}, {"width", 300}, {"height", 24}}},
-            {"window_rect", {{"x", 2}, {"y", 0}, {"width", 296}, {"height", 198}}},
-            {"pid", 1000 + id},
-            {"app_id", "foot"},
-            {"shell", "xdg_shell"},
-            {"foreign_toplevel_identifier", "ft-" + std::to_string(id)}};
-}
-
-json container(int id, std::vector<json> nodes, std::vector<int> focus,
-               std::vector<json> floating = {}) {
-    return {{"id", id}, {"type", "workspace"}, {"name", "1"}, {"focused", false},
-            {"rect", {{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 1024}}},
-            {"nodes", nodes}, {"floating_nodes", floating}, {"focus", focus}};
-}
+using testing_support::container;
+using testing_support::view;
 
 std::vector<std::int64_t> ids(const std::vector<SwayView>& views) {
     std::vector<std::int64_t> found;

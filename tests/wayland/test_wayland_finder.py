@@ -1,7 +1,9 @@
 """Listing, titles, finding and validity over ext-foreign-toplevel-list, under sway and labwc,
 with clients nobody here wrote; and get_finder()'s choice of backend."""
 
+import gc
 import os
+import signal
 
 import pytest
 
@@ -50,7 +52,16 @@ def test_a_window_whose_client_ended_is_invalid(on_wlroots, wlroots_clients, tit
 
 def test_close_asks_the_client_to_close(on_wlroots, wlroots_clients, title):
     client = wlroots_clients.gtk(title)
-    velvane.get_finder().get_window_by_title(title).close()
+    window = velvane.get_finder().get_window_by_title(title)
+    window.close()
+    # The finder goes while the compositor reads nothing: a compositor drops what a client that
+    # has hung up left unread, so the request must have been taken before close() returned.
+    on_wlroots.process.send_signal(signal.SIGSTOP)
+    try:
+        del window
+        gc.collect()
+    finally:
+        on_wlroots.process.send_signal(signal.SIGCONT)
     wait_for(lambda: client.process.poll() is not None, "the GTK application to quit")
     wait_for(lambda: title not in titles_now(), "the window to leave the listing")
 

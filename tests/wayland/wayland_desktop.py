@@ -65,6 +65,14 @@ class Client:
     def pid(self):
         return self.process.pid
 
+    def retitle(self, title):
+        """Gives a GTK window a new title ("" clears it); returns once GTK has set it."""
+        self.process.stdin.write(title + "\n")
+        self.process.stdin.flush()
+        if read_line(self.process.stdout) != "retitled":
+            raise AssertionError(f"the GTK window {self.title!r} did not take the title {title!r}")
+        self.title = title
+
 
 class Compositor:
     """A headless compositor of our own: a private XDG_RUNTIME_DIR and HOME under `home`."""
@@ -158,7 +166,8 @@ class Compositor:
     def gtk(self, title, colour="cc3311", size="320x240"):
         env = dict(self.env, GDK_BACKEND="wayland")
         client = self.spawn([sys.executable, str(CLIENTS / "gtk_window.py"), title, colour, size],
-                            title, colour, env=env, stdout=subprocess.PIPE, text=True)
+                            title, colour, env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, text=True)
         if read_line(client.process.stdout) != "drawn":
             raise AssertionError(f"the GTK window {title!r} did not draw itself")
         return self.wait_mapped(client)

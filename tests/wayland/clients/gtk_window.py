@@ -2,8 +2,10 @@
 
     gtk_window.py TITLE RRGGBB [WIDTHxHEIGHT]
 
-Prints "drawn" on stdout once the window has painted its first frame, then runs until it is
-closed or ended. The colour comes from a style sheet, so no cairo binding is needed.
+An empty TITLE leaves the title unset. Prints "drawn" on stdout once the window has painted its
+first frame, then runs until it is closed or ended; each line on stdin is a new title for it
+(an empty line clears the title). The colour comes from a style sheet, so no cairo binding is
+needed.
 """
 
 import sys
@@ -11,7 +13,7 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk  # noqa: E402
+from gi.repository import GLib, Gtk  # noqa: E402
 
 
 def main():
@@ -21,12 +23,23 @@ def main():
     style.load_from_data(f"window {{ background-color: #{colour}; background-image: none; }}".encode())
     Gtk.StyleContext.add_provider_for_screen(window_screen(), style,
                                              Gtk.STYLE_PROVIDER_PRIORITY_USER)
-    window = Gtk.Window(title=title)
+    window = Gtk.Window(title=title) if title else Gtk.Window()
     window.set_default_size(width, height)
     window.connect("destroy", Gtk.main_quit)
     window.connect("realize", report_first_frame)
     window.show_all()
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP, retitle, window)
     Gtk.main()
+
+
+def retitle(_channel, condition, window):
+    line = sys.stdin.readline()
+    if not line:
+        return False
+    window.set_title(line.rstrip("\n"))
+    print("retitled", flush=True)
+    return True
 
 
 def window_screen():
