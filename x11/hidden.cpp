@@ -119,10 +119,37 @@ ShownForCapture::ShownForCapture(Connection& connection, xcb_window_t window, co
     if (damage_) damage_->check_created();
 }
 
-ShownForCapture::~ShownForCapture() {
+ShownForCapture::~ShownForCapture() { put_back(); }
+
+void ShownForCapture::put_back() noexcept {
     damage_.reset();
     if (hidden_.minimised) ask_iconic(connection_, window_);
     if (hidden_.why == Hiding::other_desktop) ask_desktop(connection_, window_, hidden_.desktop);
+    // The window manager acts on the requests in its own time; a lost connection or a window
+    // gone meanwhile ends the wait, and so does the deadline: the requests stand either way.
+    auto deadline = DamageWatch::Clock::now() + kShowTimeout;
+    try {
+        while (!is_put_back() && DamageWatch::Clock::now() < deadline)
+            std::this_thread::sleep_for(kShowPoll);
+    } catch (...) {
+    }
+}
+
+// One round trip: hidden again, on its own desktop, and iconic where it was minimised.
+bool ShownForCapture::is_put_back() const {
+    connection_.check();
+    const auto& atoms = connection_.atoms();
+    auto gate = get_attributes(connection_, window_);
+    auto wm_state = get_property(connection_, window_, atoms.wm_state, 2);
+    DesktopQuery desktop(connection_, window_);
+    auto attributes = expect(connection_, gate.answer());
+    if (!attributes) throw_gone();
+    auto state = first32(view_of(expect(connection_, wm_state.answer()).get()), atoms.wm_state);
+    auto desktops = desktop.read(connection_);
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return false;
+    if (hidden_.why == Hiding::other_desktop && desktops.on != hidden_.desktop) return false;
+    return !hidden_.minimised || hidden_.why == Hiding::other_desktop ||
+           state == XCB_ICCCM_WM_STATE_ICONIC;
 }
 
 bool ShownForCapture::is_viewable() const {

@@ -37,7 +37,9 @@ struct HiddenWindow {
 std::optional<HiddenWindow> why_hidden(Connection& connection, xcb_window_t window);
 
 // Shows a minimised window, or one on another desktop, without activating it, and puts it
-// back as it was when it ends, also when the capture fails. Throws std::runtime_error,
+// back as it was when it ends, also when the capture fails: it waits (one second at most)
+// until the window manager shows the window back on its desktop and iconic again where it
+// was, so that the next call does not meet the window half put back. Throws std::runtime_error,
 // before asking anything of the window manager, for a window it does not bring out:
 // withdrawn by its application, or hidden for a reason it cannot tell.
 class ShownForCapture {
@@ -53,6 +55,8 @@ public:
 
 private:
     bool is_viewable() const;
+    bool is_put_back() const;
+    void put_back() noexcept;
     void wait_without_damage(DamageWatch::Clock::time_point deadline) const;
 
     Connection& connection_;

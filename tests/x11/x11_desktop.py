@@ -209,16 +209,6 @@ class Desktop:
     def net_wm_state(self, window):
         return self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
 
-    def window_desktop(self, window):
-        out = self.run("xprop", "-id", str(window), "_NET_WM_DESKTOP", check=False)
-        match = re.search(r"= (\d+)", out)
-        return int(match.group(1)) if match else None
-
-    def current_desktop(self):
-        out = self.run("xprop", "-root", "_NET_CURRENT_DESKTOP", check=False)
-        match = re.search(r"= (\d+)", out)
-        return int(match.group(1)) if match else None
-
     def screen_pixels(self, left, top, width, height):
         """What the screen shows in a rectangle, as a (height, width, 3) RGB array."""
         connection = display.Display(self.display)
