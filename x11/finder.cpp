@@ -9,6 +9,7 @@
 #include <xcb/xcb_icccm.h>
 
 #include "core/exceptions.hpp"
+#include "x11/clients.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
 #include "x11/stacking.hpp"
@@ -84,7 +85,8 @@ std::unique_ptr<std::string> FinderX11::get_os() const {
 
 // Top-most first, as Win32 enumerates, in one round trip: the windows the window manager
 // lists (its stacking list, else its client list), ordered by where X stacks their frames;
-// without a window manager, the root's children as a plain X server stacks them.
+// without an EWMH window manager, the clients an ICCCM one framed (a round trip or two more)
+// or the root's children as a plain X server stacks them.
 // NOTE: fluxbox leaves _NET_CLIENT_LIST_STACKING as it was when it restacks.
 std::vector<xcb_window_t> FinderX11::list_windows() const {
     auto& connection = *connection_;
@@ -101,9 +103,10 @@ std::vector<xcb_window_t> FinderX11::list_windows() const {
     return stack_by_frames(connection, managed.read(connection), children, count);
 }
 
-// The root's children an unmanaged desktop shows: mapped, or iconified by a window
-// manager that has gone; override-redirect menus and tooltips and input-only windows are
-// no application windows.
+// Without an EWMH window manager: the clients of a window manager that speaks ICCCM alone,
+// told from its frames by WM_STATE; with none at all, the root's children a plain server
+// shows: mapped, or iconified by a window manager that has gone. Override-redirect menus and
+// tooltips and input-only windows are no application windows.
 std::vector<xcb_window_t> FinderX11::top_level_windows(const xcb_window_t* children,
                                                        std::size_t count) const {
     auto& connection = *connection_;
@@ -115,17 +118,20 @@ std::vector<xcb_window_t> FinderX11::top_level_windows(const xcb_window_t* child
         states.push_back(get_property(connection, child, connection.atoms().wm_state, 2));
     }
     std::vector<xcb_window_t> shown;
+    std::vector<RootChild> candidates;
     for (std::size_t i = stacked.size(); i-- > 0;) {
         auto attribute = tolerate(connection, attributes[i].answer());
         auto state = tolerate(connection, states[i].answer());
         if (!attribute || attribute->override_redirect ||
             attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
-        bool iconic = first32(view_of(state.get()), connection.atoms().wm_state) ==
-                      XCB_ICCCM_WM_STATE_ICONIC;
-        if (attribute->map_state == XCB_MAP_STATE_VIEWABLE || iconic) shown.push_back(stacked[i]);
+        auto wm_state = first32(view_of(state.get()), connection.atoms().wm_state);
+        candidates.push_back({stacked[i], wm_state.has_value()});
+        if (attribute->map_state == XCB_MAP_STATE_VIEWABLE || wm_state == XCB_ICCCM_WM_STATE_ICONIC)
+            shown.push_back(stacked[i]);
     }
-    return shown;
+    auto clients = clients_by_state(connection, candidates);
+    return clients ? *clients : shown;
 }
 
 std::vector<std::shared_ptr<core::Window>> FinderX11::get_all_windows() const {

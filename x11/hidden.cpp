@@ -64,9 +64,11 @@ std::optional<HiddenWindow> read_hiding(Connection& connection, xcb_window_t win
     if (attributes->map_state == XCB_MAP_STATE_VIEWABLE) return std::nullopt;
     HiddenWindow hidden;
     bool unmapped = attributes->map_state == XCB_MAP_STATE_UNMAPPED;
-    // Without a window manager only the application maps and unmaps its window.
+    // Without an EWMH window manager only the application maps and unmaps its window, but
+    // for one that speaks ICCCM alone, which marks a window it iconified.
     if (!managed) {
         hidden.why = unmapped ? Hiding::withdrawn : Hiding::unexplained;
+        if (state == XCB_ICCCM_WM_STATE_ICONIC) hidden = {Hiding::minimised, true, 0, 0};
         return hidden;
     }
     if (desktops.elsewhere()) {

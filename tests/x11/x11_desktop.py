@@ -10,11 +10,17 @@ import sys
 import time
 
 import numpy
-from Xlib import X, display
+from Xlib import X, display, error
 
 from processes import DEADLINE, stop, wait_for
 
 CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
+# Window managers that speak ICCCM alone: no _NET_SUPPORTING_WM_CHECK, no client list.
+ICCCM_ONLY = ("twm",)
+TWMRC = """UsePPosition "on"
+RandomPlacement
+NoGrabServer
+"""
 
 
 def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
@@ -71,7 +77,7 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
         self.env.pop("XAUTHORITY", None)
         if wm != "none":
-            self.manager = self.spawn([wm])
+            self.manager = self.spawn(self._wm_command(wm))
             wait_for(self.wm_ready, f"{wm} to manage the display")
             # NOTE: fluxbox focuses the window under the pointer when stacking changes; the
             # pointer waits in a corner no test window reaches.
@@ -109,9 +115,32 @@ class Desktop:
             raise AssertionError(f"{args} failed: {result.stderr}")
         return result.stdout
 
+    def _wm_command(self, wm):
+        if wm == "twm":
+            # Windows go where their program asks, without the pointer placing them.
+            (self.home / ".twmrc").write_text(TWMRC)
+        return [wm]
+
     def wm_ready(self):
+        """The window manager redirects the root's children (it can manage windows), and one
+        that speaks EWMH says so."""
+        if not self._redirect_taken():
+            return False
+        if self.wm in ICCCM_ONLY:
+            return True
         result = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, timeout=DEADLINE)
         return result.returncode == 0
+
+    def _redirect_taken(self):
+        connection = display.Display(self.display)
+        try:
+            refused = error.CatchError(error.BadAccess)
+            connection.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask,
+                                                       onerror=refused)
+            connection.sync()
+            return refused.get_error() is not None
+        finally:
+            connection.close()
 
     # Clients.
 
@@ -154,8 +183,11 @@ class Desktop:
         return [int(line) for line in out.split()]
 
     def is_shown(self, window):
+        viewable = "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
         if self.wm == "none":
-            return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
+            return viewable
+        if self.wm in ICCCM_ONLY:
+            return viewable and self.wm_state(window) == "Normal"
         return window in self.client_list()
 
     def client_list(self):

@@ -1,0 +1,98 @@
+"""A reparenting window manager that speaks ICCCM alone (twm: no EWMH at all): the root's
+children are its frames, the clients inside them carry WM_STATE. Everything is checked against
+what the X server says: the frames, WM_STATE, the root's stacking, the pixels."""
+
+import pytest
+
+import velvane
+from velvane.geometry import Point, Size
+from x11_desktop import Desktop, wait_steady
+from processes import wait_for
+
+RED, GREEN = (255, 0, 0), (0, 255, 0)
+
+
+@pytest.fixture(scope="module")
+def twm(tmp_path_factory):
+    desktop = Desktop("twm", tmp_path_factory.mktemp("twm"))
+    yield desktop
+    desktop.close()
+
+
+@pytest.fixture
+def on_twm(twm, monkeypatch):
+    monkeypatch.setenv("DISPLAY", twm.display)
+    monkeypatch.delenv("XAUTHORITY", raising=False)
+    opened = []
+    yield twm, opened
+    for client in opened:
+        if client.process in twm.processes:
+            twm.close_client(client)
+
+
+def open_tk(on_twm, title, colour="#ff0000", geometry="300x200+100+100"):
+    desktop, opened = on_twm
+    client = desktop.tk(title, colour=colour, geometry=geometry)
+    opened.append(client)
+    return client
+
+
+def corners(window):
+    points = window.get_points()
+    return (points.left_top.x, points.left_top.y,
+            points.right_bottom.x - points.left_top.x, points.right_bottom.y - points.left_top.y)
+
+
+def test_clients_are_listed_in_the_stacking_order_with_their_frames(on_twm, title):
+    desktop, _ = on_twm
+    lower = open_tk(on_twm, f"{title} lower", "#ff0000", "300x200+100+100")
+    upper = open_tk(on_twm, f"{title} upper", "#00ff00", "300x200+500+300")
+    assert desktop.top_level(lower.id) != lower.id, "twm did not frame the window"
+    finder = velvane.get_finder()
+    titles = [t for t in finder.get_all_titles() if t.startswith(title)]
+    expected = [desktop.window_name(w) for w in desktop.stacked_top_down(lower.id, upper.id)]
+    assert titles == expected == [f"{title} upper", f"{title} lower"]
+    window = finder.get_window_by_title(f"{title} lower")
+    assert window.get_process_id() == lower.pid
+    assert finder.get_window_by_process_id(upper.pid).get_title() == f"{title} upper"
+    assert corners(window) == desktop.frame(lower.id)
+
+
+def test_move_and_resize_place_the_frame(on_twm, title):
+    desktop, _ = on_twm
+    client = open_tk(on_twm, title)
+    window = velvane.get_finder().get_window_by_title(title)
+    window.move(Point(333, 222))
+    wait_for(lambda: desktop.frame(client.id)[:2] == (333, 222), "the frame at (333, 222)")
+    window.resize(Size(420, 310))
+    wait_for(lambda: desktop.frame(client.id) == (333, 222, 420, 310), "the frame's new size")
+    assert corners(window) == (333, 222, 420, 310)
+
+
+def test_minimise_capture_restore_foreground_and_close(on_twm, title):
+    desktop, _ = on_twm
+    client = open_tk(on_twm, title, "#ff0000", "300x200+100+100")
+    cover = open_tk(on_twm, f"{title} cover", "#00ff00", "300x200+120+120")
+    finder = velvane.get_finder()
+    window = finder.get_window_by_title(title)
+    width, height = window.get_size().width, window.get_size().height
+
+    def iconic():
+        return desktop.wm_state(client.id) == "Iconic" and "IsUnMapped" in desktop.xwininfo(client.id)
+
+    window.set_minimize(True)
+    wait_for(iconic, "twm to iconify the window")
+    assert title in finder.get_all_titles()
+    image = window.get_screenshot()
+    # The capture shows the window for its image and iconifies it again before it returns.
+    assert iconic()
+    assert image.shape == (height, width, 3)
+    assert tuple(image[height - 20, width // 2]) == RED
+    window.set_minimize(False)
+    wait_for(lambda: desktop.is_shown(client.id), "the window shown again")
+    window.to_foreground()
+    wait_steady(lambda: desktop.stacked_top_down(client.id, cover.id) == [client.id, cover.id],
+                "the window above its cover")
+    window.close()
+    wait_for(lambda: client.process.poll() is not None, "the application to quit")
+    assert title not in [t for t in velvane.get_finder().get_all_titles()]
