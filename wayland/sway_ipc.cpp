@@ -37,6 +37,16 @@ void check_results(const json& results, const std::string& command) {
 
 }  // namespace
 
+json parse_reply(const std::string& payload) {
+    try {
+        return json::parse(payload);
+    } catch (const json::exception& error) {
+        // NOTE: nlohmann-json refuses a number beyond a double (1e400) with out_of_range,
+        // not parse_error.
+        throw std::runtime_error(std::string("sway's IPC sent malformed JSON: ") + error.what());
+    }
+}
+
 SwayIpc::SwayIpc(std::string socket_path, std::chrono::milliseconds timeout)
     : path_(std::move(socket_path)), timeout_(timeout) {}
 
@@ -50,13 +60,7 @@ std::optional<std::string> SwayIpc::socket_from_environment() {
 
 json SwayIpc::request(SwayMessage type, const std::string& payload) {
     if (!socket_ || !socket_->is_open()) socket_ = std::make_unique<SwaySocket>(path_, timeout_);
-    SwayReply reply = socket_->exchange(type, payload);
-    try {
-        return json::parse(reply.payload);
-    } catch (const json::parse_error& error) {
-        // The framing held, so the connection stays usable.
-        throw std::runtime_error(std::string("sway's IPC sent malformed JSON: ") + error.what());
-    }
+    return parse_reply(socket_->exchange(type, payload).payload);
 }
 
 void SwayIpc::check() { request(SwayMessage::get_version, ""); }
