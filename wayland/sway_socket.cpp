@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace velvane::wayland {
 namespace {
@@ -42,6 +43,15 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 SwaySocket::SwaySocket(const std::string& path, std::chrono::milliseconds timeout)
     : path_(path), timeout_(timeout) {
     connect_to(std::chrono::steady_clock::now() + timeout_);
+}
+
+SwaySocket::SwaySocket(int connected, std::string name, std::chrono::milliseconds timeout)
+    : path_(std::move(name)), timeout_(timeout), fd_(connected) {
+    // Every wait is poll's, bounded by the deadline; a blocking call would escape it.
+    int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) < 0) {
+        fail(std::string("cannot make the socket non-blocking: ") + std::strerror(errno));
+    }
 }
 
 SwaySocket::~SwaySocket() {

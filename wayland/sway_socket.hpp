@@ -28,6 +28,9 @@ public:
     static constexpr std::uint32_t kMaxPayload = 64u << 20;
 
     SwaySocket(const std::string& path, std::chrono::milliseconds timeout);
+    // Takes over `connected`, a stream socket already joined to its peer (one end of a
+    // socketpair, for the fuzz target); `name` stands for the path in errors.
+    SwaySocket(int connected, std::string name, std::chrono::milliseconds timeout);
     ~SwaySocket();
     SwaySocket(const SwaySocket&) = delete;
     SwaySocket& operator=(const SwaySocket&) = delete;
