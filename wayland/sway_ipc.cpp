@@ -43,6 +43,16 @@ void check_results(const json& results, const std::string& command, std::int64_t
 
 }  // namespace
 
+json parse_reply(const std::string& payload) {
+    try {
+        return json::parse(payload);
+    } catch (const json::exception& error) {
+        // NOTE: nlohmann-json refuses a number beyond a double (1e400) with out_of_range,
+        // not parse_error.
+        throw std::runtime_error(std::string("sway's IPC sent malformed JSON: ") + error.what());
+    }
+}
+
 SwayIpc::SwayIpc(std::string socket_path, std::chrono::milliseconds timeout,
                  const CallClock* clock)
     : path_(std::move(socket_path)), timeout_(timeout), clock_(clock) {}
@@ -67,14 +77,9 @@ SwaySocket& SwayIpc::socket() {
 int SwayIpc::peer_process() { return socket().peer_process(); }
 
 json SwayIpc::request(SwayMessage type, const std::string& payload) {
-    SwayReply reply =
-        socket().exchange(type, payload, clock_ ? std::optional(clock_->deadline()) : std::nullopt);
-    try {
-        return json::parse(reply.payload);
-    } catch (const json::parse_error& error) {
-        // The framing held, so the connection stays usable.
-        throw std::runtime_error(std::string("sway's IPC sent malformed JSON: ") + error.what());
-    }
+    return parse_reply(
+        socket().exchange(type, payload, clock_ ? std::optional(clock_->deadline()) : std::nullopt)
+            .payload);
 }
 
 void SwayIpc::check() { request(SwayMessage::get_version, ""); }

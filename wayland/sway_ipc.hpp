@@ -17,6 +17,10 @@
 
 namespace velvane::wayland {
 
+// A reply's payload as JSON (the framing held, so the connection stays usable); throws
+// std::runtime_error when it is not JSON that velvane can read.
+nlohmann::json parse_reply(const std::string& payload);
+
 class SwayIpc {
 public:
     static constexpr std::chrono::milliseconds kTimeout{2000};

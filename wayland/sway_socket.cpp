@@ -2,6 +2,7 @@
 // integers in the host's byte order, then the payload.
 #include "wayland/sway_socket.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace velvane::wayland {
 namespace {
@@ -55,6 +57,15 @@ SwaySocket::SwaySocket(const std::string& path, std::chrono::milliseconds timeou
 SwaySocket::Deadline SwaySocket::deadline_from(std::optional<Deadline> deadline) const {
     auto own = std::chrono::steady_clock::now() + timeout_;
     return deadline ? std::min(*deadline, own) : own;
+}
+
+SwaySocket::SwaySocket(int connected, std::string name, std::chrono::milliseconds timeout)
+    : path_(std::move(name)), timeout_(timeout), fd_(connected) {
+    // Every wait is poll's, bounded by the deadline; a blocking call would escape it.
+    int flags = fcntl(fd_.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+        fail(std::string("cannot make the socket non-blocking: ") + std::strerror(errno));
+    }
 }
 
 int SwaySocket::peer_process() const noexcept { return wayland::peer_process(fd_.get()); }

@@ -35,6 +35,9 @@ public:
     // Connects within `timeout`, and no later than `deadline` when one is given.
     SwaySocket(const std::string& path, std::chrono::milliseconds timeout,
                std::optional<Deadline> deadline = std::nullopt);
+    // Takes over `connected`, a stream socket already joined to its peer (one end of a
+    // socketpair, for the fuzz target); `name` stands for the path in errors.
+    SwaySocket(int connected, std::string name, std::chrono::milliseconds timeout);
 
     bool is_open() const noexcept { return static_cast<bool>(fd_); }
     // The process that listens on the socket, or 0 when it cannot be told.

@@ -48,6 +48,15 @@ SwayRect rect_of(const json& node, const char* name) {
     return box;
 }
 
+// a + b, refused when it leaves int: such a frame or content is not sway's.
+int sum(int a, int b, const char* what) {
+    const std::int64_t total = std::int64_t{a} + b;
+    if (total < std::numeric_limits<int>::min() || total > std::numeric_limits<int>::max()) {
+        malformed(std::string("the ") + what + " is out of range");
+    }
+    return static_cast<int>(total);
+}
+
 // A string field that sway may leave out or set to null.
 std::string text(const json& node, const char* name) {
     auto found = node.find(name);
@@ -88,8 +97,10 @@ SwayView view_of(const json& node) {
     SwayRect rect = rect_of(node, "rect");
     SwayRect deco = rect_of(node, "deco_rect");
     SwayRect window = rect_of(node, "window_rect");
-    view.frame = {rect.x, rect.y - deco.height, rect.width, rect.height + deco.height};
-    view.content = {rect.x + window.x, rect.y + window.y, window.width, window.height};
+    view.frame = {rect.x, sum(rect.y, -deco.height, "frame"), rect.width,
+                  sum(rect.height, deco.height, "frame")};
+    view.content = {sum(rect.x, window.x, "content"), sum(rect.y, window.y, "content"),
+                    window.width, window.height};
     view.floating = text(node, "type") == "floating_con";
     view.focused = flag(node, "focused");
     return view;

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"SilentMidHeader", breaking("i3-ip", After::silent), false, "no answer within 300 ms"},
         BadReply{"SilentMidPayload", breaking(kTruncated, After::silent), false, "no answer within 300 ms"},
         BadReply{"MalformedJson", in_step(frame(kTree, "{\"id\": 1, ")), false, "malformed JSON"},
+        BadReply{"NumberBeyondDouble", in_step(frame(kTree, "{\"id\": 1e400}")), false,
+                 "malformed JSON"},
         BadReply{"TreeOfTheWrongShape", in_step(frame(kTree, "[1, 2]")), false,
                  "the tree is not an object"},
         BadReply{"CommandRefused",

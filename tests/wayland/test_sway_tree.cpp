@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"WidthAString", with("/nodes/0/rect/width", "300"), "\"width\" is not an integer"},
         Malformed{"WidthBeyondInt", with("/nodes/0/rect/width", 1LL << 40), "\"width\" is out of range"},
         Malformed{"NegativeHeight", with("/nodes/0/deco_rect/height", -1), "\"deco_rect\" is negative"},
+        Malformed{"FrameBeyondInt", with("/nodes/0/deco_rect/height", 2147483647), "the frame is out of range"},
+        Malformed{"ContentBeyondInt", with("/nodes/0/rect/x", 2147483647), "the content is out of range"},
         Malformed{"PidBeyondAnyPid", with("/nodes/0/pid", 18446744073709551615ULL), "\"pid\" is out of range"},
         Malformed{"IdNegative", with("/nodes/0/id", -3), "\"id\" is out of range"},
         Malformed{"TitleANumber", with("/nodes/0/name", 3), "\"name\" is not a string"},
