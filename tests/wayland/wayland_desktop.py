@@ -155,12 +155,13 @@ class Compositor:
             self.clients.remove(client)
         stop(client.process)
 
-    def foot(self, title, colour="336699"):
+    def foot(self, title, colour="336699", size=None):
         """foot with one background colour, keeping the size it is given (not whole character
-        cells); `sleep` keeps a shell from retitling it."""
+        cells), "WIDTHxHEIGHT" in pixels or its own; `sleep` keeps a shell from retitling it."""
+        sized = ["--window-size-pixels", size] if size else []
         client = self.spawn(["foot", "-o", f"colors-dark.background={colour}",
                              "-o", f"colors-dark.cursor={colour} {colour}", "-o", "locked-title=yes",
-                             "-o", "resize-by-cells=no",
+                             "-o", "resize-by-cells=no", *sized,
                              "--title", title, "sleep", "infinity"],
                             title, colour, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)

@@ -99,9 +99,9 @@ class Clients:
         self.compositor = compositor
         self.started = []
 
-    def foot(self, title, colour="336699"):
+    def foot(self, title, colour="336699", size=None):
         need(CLIENT_TOOLS["foot"])
-        return self._keep(self.compositor.foot(title, colour))
+        return self._keep(self.compositor.foot(title, colour, size))
 
     def gtk(self, title, colour="cc3311", size="320x240"):
         need(reason=gtk_missing())
