@@ -9,6 +9,7 @@ import pathlib
 import signal
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -21,6 +22,8 @@ from wayland_reliability import Relay, child_env
 HERE = pathlib.Path(__file__).resolve().parent
 COLOUR = "7a3e9d"
 LOST = "RuntimeError: velvane lost its connection to the Wayland compositor"
+# Each call waits three seconds at most: twenty of them, and the start, end well within this.
+BOUND = 90
 
 # The request at which the relay stops and kills the compositor, by the call made.
 MOMENTS = {
@@ -33,18 +36,21 @@ MOMENTS = {
 
 
 def run_child(relay, moment, title):
-    """Runs compositor_death.py through the relay to its end; returns its exit status, its lines
-    and its errors."""
+    """Runs compositor_death.py through the relay to its end, or kills it after BOUND seconds;
+    returns its exit status, its lines and its errors."""
     child = subprocess.Popen([sys.executable, str(HERE / "compositor_death.py"), moment, title],
                              env=child_env(WAYLAND_DISPLAY=str(relay.path)), stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    watchdog = threading.Timer(BOUND, child.kill)
+    watchdog.start()
     try:
         lines = []
         while (line := child.stdout.readline()) not in ("ready\n", ""):
             lines.append(line)
         relay.arm(MOMENTS[moment])
-        out, err = child.communicate("go\n", timeout=60)
+        out, err = child.communicate("go\n")
     finally:
+        watchdog.cancel()
         stop(child)
     return child.returncode, [json.loads(line) for line in lines + out.splitlines()], err
 
@@ -59,7 +65,7 @@ def test_the_compositor_killed_while_a_call_waits(own_compositor, tmp_path, monk
         status, lines, err = run_child(relay, moment, window.title)
     finally:
         relay.close()
-    assert status == 0, err
+    assert status == 0, err or f"killed after {BOUND} s"
     assert own_compositor.process.returncode == -signal.SIGKILL
     first, during, *after, end = lines
     assert first == {"centre": list(rgb(COLOUR))}
