@@ -1,4 +1,5 @@
-"""Checks that repeating an operation leaves the process's resident memory flat."""
+"""Checks that repeating an operation leaves the process's resident memory and its open file
+descriptors flat."""
 
 import gc
 import os
@@ -11,13 +12,32 @@ def resident_bytes():
         return int(statm.read().split()[1]) * PAGE
 
 
-def growth(operation, repeats, warmup=200):
-    """Resident growth over `repeats` calls, after a warm-up that fills caches and pools."""
+def open_descriptors():
+    """The process's open file descriptors, each with what it names ("socket:[81]",
+    "/memfd:name (deleted)")."""
+    found = {}
+    for name in os.listdir("/proc/self/fd"):
+        try:
+            found[int(name)] = os.readlink(f"/proc/self/fd/{name}")
+        except FileNotFoundError:
+            pass  # the listing's own descriptor, closed since
+    return found
+
+
+def leftovers(operation, repeats, warmup=200):
+    """What `repeats` calls leave behind, after a warm-up that fills caches and pools: the growth
+    of resident memory, and the descriptors open after them that were not before."""
     for _ in range(warmup):
         operation()
     gc.collect()
-    before = resident_bytes()
+    before, opened = resident_bytes(), open_descriptors()
     for _ in range(repeats):
         operation()
     gc.collect()
-    return resident_bytes() - before
+    grown = resident_bytes() - before
+    return grown, {fd: name for fd, name in open_descriptors().items() if opened.get(fd) != name}
+
+
+def growth(operation, repeats, warmup=200):
+    """Resident growth over `repeats` calls, after a warm-up that fills caches and pools."""
+    return leftovers(operation, repeats, warmup)[0]

@@ -1,7 +1,7 @@
 """Reliability suites: each backend's folder runs in the suite of its own build.
 
 The Win32 folder needs the test build over the simulated desktop (VELVANE_SUITE=win32sim);
-the X11 folder needs the main build. Each is left out of the other's run.
+the X11 and Wayland folders need the main build. Each is left out of the other's run.
 """
 
 import os
@@ -12,4 +12,4 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 SUITE = os.environ.get("VELVANE_SUITE", "main")
 
-collect_ignore = ["x11"] if SUITE == "win32sim" else ["win32sim"]
+collect_ignore = ["x11", "wayland"] if SUITE == "win32sim" else ["win32sim"]

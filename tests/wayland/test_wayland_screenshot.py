@@ -5,19 +5,10 @@ import numpy
 import pytest
 
 import velvane
-from wayland_desktop import rgb
+from wayland_desktop import centre, rgb, share_of
 from processes import wait_for
 
 FOOT, GTK, OTHER = "2a7f62", "c04020", "e0c030"
-
-
-def share_of(image, colour):
-    """The fraction of the image's pixels that have exactly the colour."""
-    return float(numpy.all(image == numpy.array(rgb(colour), numpy.uint8), axis=2).mean())
-
-
-def centre(image):
-    return tuple(int(v) for v in image[image.shape[0] // 2, image.shape[1] // 2])
 
 
 def cover(compositor, clients, window_title):

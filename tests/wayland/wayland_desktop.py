@@ -47,6 +47,16 @@ def rgb(colour):
     return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
 
 
+def share_of(image, colour):
+    """The fraction of the image's pixels that have exactly the colour."""
+    return float(numpy.all(image == numpy.array(rgb(colour), numpy.uint8), axis=2).mean())
+
+
+def centre(image):
+    """The image's middle pixel as an (r, g, b) tuple."""
+    return tuple(int(v) for v in image[image.shape[0] // 2, image.shape[1] // 2])
+
+
 def views_of(node):
     """Every view (a container holding a client's window) under a sway tree node."""
     if "shell" in node and node.get("pid") is not None:
@@ -153,12 +163,13 @@ class Compositor:
             self.clients.remove(client)
         stop(client.process)
 
-    def foot(self, title, colour="336699"):
+    def foot(self, title, colour="336699", size=None):
         """foot with one background colour, keeping the size it is given (not whole character
-        cells); `sleep` keeps a shell from retitling it."""
+        cells), "WIDTHxHEIGHT" in pixels or its own; `sleep` keeps a shell from retitling it."""
+        sized = ["--window-size-pixels", size] if size else []
         client = self.spawn(["foot", "-o", f"colors-dark.background={colour}",
                              "-o", f"colors-dark.cursor={colour} {colour}", "-o", "locked-title=yes",
-                             "-o", "resize-by-cells=no",
+                             "-o", "resize-by-cells=no", *sized,
                              "--title", title, "sleep", "infinity"],
                             title, colour, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
