@@ -14,6 +14,7 @@
 #include <xcb/shm.h>
 
 #include "x11/atoms.hpp"
+#include "x11/move_reading.hpp"
 #include "x11/reply.hpp"
 #include "x11/shm.hpp"
 #include "x11/stacking.hpp"
@@ -74,6 +75,9 @@ public:
     // The frame of each window the listing has met (see stack_by_frames).
     ClientFrames& client_frames() noexcept { return client_frames_; }
 
+    // How the window manager reads a move, once a move has shown it.
+    std::optional<MoveReading>& move_reading() noexcept { return move_reading_; }
+
 private:
     struct Disconnect {
         void operator()(xcb_connection_t* connection) const noexcept { xcb_disconnect(connection); }
@@ -102,6 +106,7 @@ private:
     std::optional<WmSupport> wm_support_;
     SharedMemory shared_memory_;
     ClientFrames client_frames_;
+    std::optional<MoveReading> move_reading_;
 };
 
 // BadWindow and BadDrawable: the window a request named no longer exists.

@@ -78,6 +78,14 @@ Rect FrameQuery::read(const Connection& connection) {
         frame_box = need_ == Need::top_level ? top_.box
                                              : outer_frame_box(connection, *geometry, window_box);
         frame = frame_box ? within_frame(frame, window_box, *frame_box) : FrameExtents{};
+    } else if (!wm_support_->active) {
+        // A window manager without EWMH announces no extents: the frame it put around the
+        // window is the root's child that holds it (the window itself where none did).
+        frame_box = need_ == Need::top_level ? top_.box
+                                             : outer_frame_box(connection, *geometry, window_box);
+        if (frame_box && contains(*frame_box, window_box))
+            frame = {window_box.left - frame_box->left, frame_box->right - window_box.right,
+                     window_box.top - frame_box->top, frame_box->bottom - window_box.bottom};
     }
     decoration_ = {frame.left + border, frame.right + border, frame.top + border, frame.bottom + border};
     if (frame_box && !contains(*frame_box, window_box) && is_shaded(connection)) return *frame_box;

@@ -1,5 +1,8 @@
 // WindowX11 construction and actions: requests to the window manager, or plain X11 without one.
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include <xcb/xcb_ewmh.h>
@@ -19,10 +22,12 @@ constexpr std::uint32_t kNorthWest = XCB_GRAVITY_NORTH_WEST;
 constexpr std::uint32_t kStackAbove = XCB_STACK_MODE_ABOVE;
 constexpr std::uint32_t kStackBelow = XCB_STACK_MODE_BELOW;
 constexpr std::uint32_t kProtocolWords = 64;
+constexpr auto kMoveTimeout = std::chrono::seconds(1);
+constexpr auto kMovePoll = std::chrono::milliseconds(2);
 
 // X coordinates are 16-bit; window sides run from 1 to 65535.
-std::uint32_t coordinate(int value) {
-    return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
+std::uint32_t coordinate(std::int64_t value) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, -32768, 32767));
 }
 
 std::uint32_t side(std::int64_t value) {
@@ -127,21 +132,64 @@ void WindowX11::resize(core::Size size) {
     connection_->flush();
 }
 
-// The frame's corner goes to the point: with NorthWest gravity that is what both the
-// window manager's request and a plain configure of an unframed window mean.
-void WindowX11::move(core::Point point) {
-    const auto& wm = open_action(*connection_, window_);
-    const auto& atoms = connection_->atoms();
-    std::uint32_t x = coordinate(point.get_x()), y = coordinate(point.get_y());
+namespace {
+
+// The frame after a move: read until its corner has left `before` (the window manager has
+// acted on the request), one second at most; none when it stayed (a tiled window).
+std::optional<Rect> frame_moved_from(Connection& connection, xcb_window_t window,
+                                     FrameCache& frames, const Rect& before) {
+    auto deadline = std::chrono::steady_clock::now() + kMoveTimeout;
+    for (;;) {
+        FrameQuery query(connection, window, frames);
+        Rect now = query.read(connection);
+        if (now.left != before.left || now.top != before.top) return now;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kMovePoll);
+    }
+}
+
+void ask_move(const Connection& connection, xcb_window_t window, const WmSupport& wm,
+              std::int64_t x, std::int64_t y) {
+    const auto& atoms = connection.atoms();
+    std::uint32_t left = coordinate(x), top = coordinate(y);
     if (wm.supports(atoms.net_moveresize_window)) {
         std::uint32_t flags = kNorthWest | XCB_EWMH_MOVERESIZE_WINDOW_X |
                               XCB_EWMH_MOVERESIZE_WINDOW_Y | (kPager << 12);
-        send_to_root(*connection_, window_, atoms.net_moveresize_window, flags, x, y);
+        send_to_root(connection, window, atoms.net_moveresize_window, flags, left, top);
     } else {
-        const std::uint32_t values[] = {x, y};
-        configure(*connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        const std::uint32_t values[] = {left, top};
+        configure(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     }
-    connection_->flush();
+    connection.flush();
+}
+
+}  // namespace
+
+// The frame's corner goes to the point. Window managers read the point of a move request
+// (EWMH's, with NorthWest gravity, or an ICCCM configure request) as the frame's corner or
+// as the client's, and some place a frame by its inside: the first move on a connection
+// shows which. The frame is read back once the window manager has moved it; where it landed
+// off by what the reading explains, the move is asked once more, corrected, and the reading
+// is remembered, so later moves are asked right the first time.
+void WindowX11::move(core::Point point) {
+    connection_->check();
+    auto gate = get_attributes(*connection_, window_);
+    FrameQuery query(*connection_, window_, frames_);
+    pass_gate(*connection_, gate.answer());
+    const Rect before = query.read(*connection_);
+    const auto& wm = query.wm();
+    const FrameExtents decoration = query.decoration();
+    const std::int64_t x = std::clamp(point.get_x(), -32768, 32767);
+    const std::int64_t y = std::clamp(point.get_y(), -32768, 32767);
+    auto& reading = connection_->move_reading();
+    const MoveReading asked = reading.value_or(MoveReading{});
+    ask_move(*connection_, window_, wm, asked.ask_x(x, decoration), asked.ask_y(y, decoration));
+    if (reading || (before.left == x && before.top == y)) return;
+    auto landed = frame_moved_from(*connection_, window_, frames_, before);
+    if (!landed) return;
+    reading = MoveReading::learnt(x, y, landed->left, landed->top, decoration);
+    if (reading && reading->kind != MoveReading::Kind::frame)
+        ask_move(*connection_, window_, wm, reading->ask_x(x, decoration), reading->ask_y(y, decoration));
 }
 
 // The application decides, as with WM_CLOSE; the window manager's close is the second

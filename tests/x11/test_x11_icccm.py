@@ -71,10 +71,10 @@ def test_move_and_resize_place_the_frame(on_twm, title):
 
 def test_minimise_capture_restore_foreground_and_close(on_twm, title):
     desktop, _ = on_twm
-    client = open_tk(on_twm, title, "#ff0000", "300x200+100+100")
+    client = open_tk(on_twm, f"{title} red", "#ff0000", "300x200+100+100")
     cover = open_tk(on_twm, f"{title} cover", "#00ff00", "300x200+120+120")
     finder = velvane.get_finder()
-    window = finder.get_window_by_title(title)
+    window = finder.get_window_by_title(f"{title} red")
     width, height = window.get_size().width, window.get_size().height
 
     def iconic():
@@ -82,7 +82,7 @@ def test_minimise_capture_restore_foreground_and_close(on_twm, title):
 
     window.set_minimize(True)
     wait_for(iconic, "twm to iconify the window")
-    assert title in finder.get_all_titles()
+    assert f"{title} red" in finder.get_all_titles()
     image = window.get_screenshot()
     # The capture shows the window for its image and iconifies it again before it returns.
     assert iconic()
@@ -95,4 +95,4 @@ def test_minimise_capture_restore_foreground_and_close(on_twm, title):
                 "the window above its cover")
     window.close()
     wait_for(lambda: client.process.poll() is not None, "the application to quit")
-    assert title not in [t for t in velvane.get_finder().get_all_titles()]
+    assert f"{title} red" not in velvane.get_finder().get_all_titles()

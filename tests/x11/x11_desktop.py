@@ -20,6 +20,11 @@ ICCCM_ONLY = ("twm",)
 TWMRC = """UsePPosition "on"
 RandomPlacement
 NoGrabServer
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
 """
 
 
@@ -124,6 +129,8 @@ class Desktop:
     def wm_ready(self):
         """The window manager redirects the root's children (it can manage windows), and one
         that speaks EWMH says so."""
+        if self.manager.poll() is not None:
+            raise AssertionError(f"{self.wm} exited with {self.manager.returncode}")
         if not self._redirect_taken():
             return False
         if self.wm in ICCCM_ONLY:

@@ -102,14 +102,9 @@ def captures_at_once(protocol_log):
     return most
 
 
-@pytest.mark.xfail(strict=True, reason=(
-    "velvane fault: the first capture of a process lets another thread into velvane in its "
-    "middle. Making the image, pybind11 looks numpy's C API up once (dtype::of in "
-    "core/screenshot.hpp's new_screenshot) and releases the interpreter lock meanwhile, so "
-    "another thread's capture of the same window runs while the first one's is open; sway never "
-    "answers it, and it raises RuntimeError ('did not answer within 3000 ms') after three "
-    "seconds"))
 def test_the_first_capture_of_a_process_beside_another_thread(on_sway, sway_clients, title):
+    # The first image a process makes must not let another thread into velvane in the middle
+    # of a capture (pybind11 once let go of the interpreter lock looking numpy's API up there).
     # NOTE: under labwc the other thread seldom takes the interpreter lock at that moment (in 2
     # runs of 10); under sway it did in each of 30.
     client = sway_clients.foot(title, COLOURS[0])
