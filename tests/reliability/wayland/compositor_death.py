@@ -17,31 +17,11 @@ import sys
 
 import velvane
 from leakcheck import open_descriptors
-from velvane.geometry import Point, Size
+from finder_calls import every_call
 from wayland_desktop import centre
 
-# Every call of a finder and its window, by name (get_os asks the kernel, not the compositor).
-CALLS = {
-    "get_all_windows": lambda finder, window: finder.get_all_windows(),
-    "get_all_titles": lambda finder, window: finder.get_all_titles(),
-    "get_window_by_title": lambda finder, window: finder.get_window_by_title("velvane"),
-    "get_window_by_process_id": lambda finder, window: finder.get_window_by_process_id(os.getpid()),
-    "is_valid": lambda finder, window: window.is_valid(),
-    "get_title": lambda finder, window: window.get_title(),
-    "get_process_id": lambda finder, window: window.get_process_id(),
-    "get_size": lambda finder, window: window.get_size(),
-    "get_points": lambda finder, window: window.get_points(),
-    "get_min_size": lambda finder, window: window.get_min_size(),
-    "get_max_size": lambda finder, window: window.get_max_size(),
-    "get_screenshot": lambda finder, window: window.get_screenshot(),
-    "set_minimize": lambda finder, window: window.set_minimize(True),
-    "set_fullscreen": lambda finder, window: window.set_fullscreen(True),
-    "resize": lambda finder, window: window.resize(Size(50, 50)),
-    "move": lambda finder, window: window.move(Point(1, 1)),
-    "close": lambda finder, window: window.close(),
-    "to_foreground": lambda finder, window: window.to_foreground(),
-    "to_background": lambda finder, window: window.to_background(),
-}
+# Every call of a finder and its window, by name.
+CALLS = every_call("velvane")
 
 
 def say(**fields):

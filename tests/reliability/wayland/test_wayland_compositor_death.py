@@ -4,22 +4,15 @@ saying the connection is lost, so does every call after it, nothing hangs, and d
 finder closes every descriptor it opened. The calls run in a child process, so a crash or a
 hang fails the test, not the run."""
 
-import json
-import pathlib
 import signal
-import subprocess
-import sys
-import threading
 
 import pytest
 
 from compositor_death import CALLS
-from processes import stop
 from wayland_desktop import rgb
 from wayland_fixtures import need
-from wayland_reliability import Relay, child_env
+from wayland_reliability import Relay, run_child
 
-HERE = pathlib.Path(__file__).resolve().parent
 COLOUR = "7a3e9d"
 LOST = "RuntimeError: velvane lost its connection to the Wayland compositor"
 # Each call waits three seconds at most: twenty of them, and the start, end well within this.
@@ -35,26 +28,6 @@ MOMENTS = {
 }
 
 
-def run_child(relay, moment, title):
-    """Runs compositor_death.py through the relay to its end, or kills it after BOUND seconds;
-    returns its exit status, its lines and its errors."""
-    child = subprocess.Popen([sys.executable, str(HERE / "compositor_death.py"), moment, title],
-                             env=child_env(WAYLAND_DISPLAY=str(relay.path)), stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    watchdog = threading.Timer(BOUND, child.kill)
-    watchdog.start()
-    try:
-        lines = []
-        while (line := child.stdout.readline()) not in ("ready\n", ""):
-            lines.append(line)
-        relay.arm(MOMENTS[moment])
-        out, err = child.communicate("go\n")
-    finally:
-        watchdog.cancel()
-        stop(child)
-    return child.returncode, [json.loads(line) for line in lines + out.splitlines()], err
-
-
 @pytest.mark.parametrize("moment", MOMENTS)
 def test_the_compositor_killed_while_a_call_waits(own_compositor, tmp_path, monkeypatch, moment):
     need(["foot"])
@@ -62,7 +35,8 @@ def test_the_compositor_killed_while_a_call_waits(own_compositor, tmp_path, monk
     own_compositor.enter(monkeypatch)
     relay = Relay(tmp_path / "relay", own_compositor)
     try:
-        status, lines, err = run_child(relay, moment, window.title)
+        status, lines, err = run_child(relay, "compositor_death.py", [moment, window.title],
+                                        lambda relay: relay.arm(MOMENTS[moment]), BOUND)
     finally:
         relay.close()
     assert status == 0, err or f"killed after {BOUND} s"

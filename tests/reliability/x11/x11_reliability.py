@@ -10,7 +10,8 @@ if str(X11_TESTS) not in sys.path:
     sys.path.insert(0, str(X11_TESTS))
 
 import velvane  # noqa: E402
-from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException  # noqa: E402
+from finder_calls import found  # noqa: E402,F401 - the suite's tests take it from here
+from velvane.exceptions import WindowDoesNotValidException  # noqa: E402
 from processes import wait_for  # noqa: E402
 from Xlib import X, display  # noqa: E402
 
@@ -43,22 +44,6 @@ def finder_on(desktop):
     os.environ["DISPLAY"] = desktop.display
     os.environ.pop("XAUTHORITY", None)
     return velvane.get_finder()
-
-
-def found(finder, title):
-    """The first window whose title contains `title`, once the desktop shows one; a window
-    listed above it that vanishes meanwhile (windows come and go in some tests) is no error."""
-
-    def attempt():
-        try:
-            return finder.get_window_by_title(title)
-        except (WindowDoesNotFoundException, WindowDoesNotValidException):
-            return None
-
-    try:
-        return wait_for(attempt, f"a window titled {title!r}")
-    except AssertionError as error:
-        raise AssertionError(f"{error}; the desktop lists {finder.get_all_titles()!r}") from None
 
 
 def listed(finder, title):
