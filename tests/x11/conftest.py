@@ -18,7 +18,7 @@ import needed  # noqa: E402
 import velvane  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 
-TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
+TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "i3", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
 NARROWED = [wm for wm in os.environ.get("VELVANE_X11_WMS", "").split(",") if wm]
 WMS = NARROWED or ["openbox", "fluxbox", "none"]
 EVERY_WM = [wm for wm in ("openbox", "fluxbox", "icewm") if not NARROWED or wm in NARROWED]

@@ -26,6 +26,12 @@ MenuFont "fixed"
 IconFont "fixed"
 IconManagerFont "fixed"
 """
+# i3 tiles every window but those whose title says "floating"; X core fonts, no bar.
+I3_CONFIG = """# i3 config file (v4)
+font fixed
+focus_follows_mouse no
+for_window [title="floating"] floating enable
+"""
 
 
 def wait_steady(predicate, what, hold=0.5, timeout=DEADLINE):
@@ -124,6 +130,10 @@ class Desktop:
         if wm == "twm":
             # Windows go where their program asks, without the pointer placing them.
             (self.home / ".twmrc").write_text(TWMRC)
+        if wm == "i3":
+            config = self.home / "i3.config"
+            config.write_text(I3_CONFIG)
+            return [wm, "-c", str(config)]
         return [wm]
 
     def wm_ready(self):
