@@ -10,7 +10,7 @@ import sys
 import time
 
 import numpy
-from Xlib import X, display, error
+from Xlib import X, display
 
 from processes import DEADLINE, stop, wait_for
 
@@ -149,13 +149,13 @@ class Desktop:
         return result.returncode == 0
 
     def _redirect_taken(self):
+        # Read from the root's attributes (every client's event masks together): trying to
+        # select the redirect ourselves would hold it for a moment, and a window manager
+        # starting then would take itself for the second one and quit.
         connection = display.Display(self.display)
         try:
-            refused = error.CatchError(error.BadAccess)
-            connection.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask,
-                                                       onerror=refused)
-            connection.sync()
-            return refused.get_error() is not None
+            masks = connection.screen().root.get_attributes().all_event_masks
+            return bool(masks & X.SubstructureRedirectMask)
         finally:
             connection.close()
 
