@@ -2,6 +2,8 @@
 // tree at a time.
 #include "x11/clients.hpp"
 
+#include <xcb/xcb_icccm.h>
+
 #include "x11/property.hpp"
 #include "x11/requests.hpp"
 
@@ -36,6 +38,11 @@ void descend(Connection& connection, std::vector<Search>& searches) {
     }
 }
 
+// A client the window manager shows or has iconified; a withdrawn one is settled unlisted.
+std::optional<xcb_window_t> listed(xcb_window_t window, std::uint32_t state) {
+    return state == XCB_ICCCM_WM_STATE_WITHDRAWN ? std::optional<xcb_window_t>(XCB_NONE) : window;
+}
+
 // The first window of each search's level that carries WM_STATE, in one batch; found searches
 // are settled in `clients`, the rest go on.
 bool settle(Connection& connection, std::vector<Search>& searches,
@@ -49,9 +56,9 @@ bool settle(Connection& connection, std::vector<Search>& searches,
     for (std::size_t s = 0; s < searches.size(); ++s) {
         std::optional<xcb_window_t> client;
         for (std::size_t w = 0; w < states[s].size(); ++w) {
-            auto state = tolerate(connection, states[s][w].answer());
-            if (!client && first32(view_of(state.get()), connection.atoms().wm_state))
-                client = searches[s].level[w];
+            auto reply = tolerate(connection, states[s][w].answer());
+            auto state = first32(view_of(reply.get()), connection.atoms().wm_state);
+            if (!client && state) client = listed(searches[s].level[w], *state);
         }
         if (client) {
             clients[searches[s].child] = client;
@@ -72,8 +79,8 @@ std::optional<std::vector<xcb_window_t>> clients_by_state(Connection& connection
     std::vector<Search> searches;
     bool managed = false;
     for (std::size_t c = 0; c < children.size(); ++c) {
-        if (children[c].has_state) {
-            clients[c] = children[c].window;
+        if (children[c].state) {
+            clients[c] = listed(children[c].window, *children[c].state);
             managed = true;
         } else {
             searches.push_back({c, {children[c].window}});
@@ -86,7 +93,7 @@ std::optional<std::vector<xcb_window_t>> clients_by_state(Connection& connection
     if (!managed) return std::nullopt;
     std::vector<xcb_window_t> found;
     for (const auto& client : clients)
-        if (client) found.push_back(*client);
+        if (client && *client != XCB_NONE) found.push_back(*client);
     return found;
 }
 

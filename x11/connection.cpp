@@ -46,9 +46,25 @@ Connection::Connection()
         throw std::runtime_error("velvane cannot open the X display " + display_name() + ": " +
                                  reason_of(XCB_CONN_CLOSED_INVALID_SCREEN));
     ask_extensions();
+    watch_root();
 }
 
 Connection::~Connection() = default;
+
+// Before the first listing asks the tree, so that no change after it goes unheard. Event
+// masks are each client's own: this takes nothing from the window manager.
+void Connection::watch_root() {
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    ignore_error(get(), xcb_change_window_attributes_checked(get(), root(), XCB_CW_EVENT_MASK, &mask));
+}
+
+void Connection::take_events() const {
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(get())}) note_event(*event);
+}
+
+void Connection::take_queued_events() const {
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(get())}) note_event(*event);
+}
 
 // One round trip: the extensions' presence travels with the atoms; their versions are
 // asked then and read when first needed.
@@ -105,8 +121,10 @@ void Connection::read_extensions() const {
     extensions_ = found;
 }
 
+// Also reads what replies have brought along, so that events never pile up between listings.
 void Connection::check() const {
     if (xcb_connection_has_error(connection_.get())) throw_lost();
+    take_queued_events();
 }
 
 void Connection::throw_lost() const {

@@ -16,6 +16,7 @@
 #include "x11/atoms.hpp"
 #include "x11/move_reading.hpp"
 #include "x11/reply.hpp"
+#include "x11/root_tree.hpp"
 #include "x11/shm.hpp"
 #include "x11/stacking.hpp"
 
@@ -75,6 +76,15 @@ public:
     // The frame of each window the listing has met (see stack_by_frames).
     ClientFrames& client_frames() noexcept { return client_frames_; }
 
+    // The root's children as last asked, and whether events since say they changed.
+    RootTree& root_tree() const noexcept { return root_tree_; }
+    // Reads the events that have arrived (take_events) or that replies already brought
+    // (take_queued_events), noting each; the backend selects no event it must act on
+    // outside a wait of its own, which notes what it reads with note_event.
+    void take_events() const;
+    void take_queued_events() const;
+    void note_event(const xcb_generic_event_t& event) const noexcept { root_tree_.note(event); }
+
     // How the window manager reads a move, once a move has shown it.
     std::optional<MoveReading>& move_reading() noexcept { return move_reading_; }
 
@@ -90,6 +100,7 @@ private:
         Request<xcb_damage_query_version_reply_t, xcb_damage_query_version_cookie_t>;
 
     void ask_extensions();
+    void watch_root();
     void read_extensions() const;
 
     int screen_number_ = 0;
@@ -106,6 +117,7 @@ private:
     std::optional<WmSupport> wm_support_;
     SharedMemory shared_memory_;
     ClientFrames client_frames_;
+    mutable RootTree root_tree_;
     std::optional<MoveReading> move_reading_;
 };
 

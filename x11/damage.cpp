@@ -1,4 +1,4 @@
-// DAMAGE objects and the wait for their events, the one place the backend reads X events.
+// DAMAGE objects and the wait for their events.
 #include "x11/damage.hpp"
 
 #include <algorithm>
@@ -32,8 +32,7 @@ DamageWatch::~DamageWatch() {
     if (xcb_connection_has_error(c)) return;
     // Once the server has answered the destruction, every event of this damage is queued.
     VoidRequest(c, xcb_damage_destroy_checked(c, damage_)).check();
-    while (Event event{xcb_poll_for_queued_event(c)}) {
-    }
+    connection_.take_queued_events();
 }
 
 void DamageWatch::check_created() {
@@ -45,6 +44,7 @@ void DamageWatch::check_created() {
 bool DamageWatch::take_events() {
     bool damaged = false;
     while (Event event{xcb_poll_for_event(connection_.get())}) {
+        connection_.note_event(*event);
         if (is_damage_of(connection_, *event, damage_)) damaged = true;
     }
     connection_.check();

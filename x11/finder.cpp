@@ -12,6 +12,7 @@
 #include "x11/clients.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
+#include "x11/root_tree.hpp"
 #include "x11/stacking.hpp"
 #include "x11/window.hpp"
 #include "x11/wm.hpp"
@@ -84,7 +85,8 @@ std::unique_ptr<std::string> FinderX11::get_os() const {
 }
 
 // Top-most first, as Win32 enumerates, in one round trip: the windows the window manager
-// lists (its stacking list, else its client list), ordered by where X stacks their frames;
+// lists (its stacking list, else its client list), ordered by where X stacks their frames
+// (the root's children, asked again only when its events say they changed);
 // without an EWMH window manager, the clients an ICCCM one framed (a round trip or two more)
 // or the root's children as a plain X server stacks them.
 // NOTE: fluxbox leaves _NET_CLIENT_LIST_STACKING as it was when it restacks.
@@ -93,14 +95,15 @@ std::vector<xcb_window_t> FinderX11::list_windows() const {
     connection.check();
     ManagedList managed(connection);
     WmProbe probe(connection);
-    auto tree_request = query_tree(connection, connection.root());
+    RootChildren tree(connection);
     const auto& wm = probe.read();
-    auto tree = tolerate(connection, tree_request.answer());
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
-    if (!wm.active) return top_level_windows(children, count);
-    return stack_by_frames(connection, managed.read(connection), children, count);
+    if (!wm.active) {
+        const auto& children = tree.read(connection);
+        return top_level_windows(children.data(), children.size());
+    }
+    auto listed = managed.read(connection);
+    const auto& children = tree.read(connection);
+    return stack_by_frames(connection, listed, children.data(), children.size());
 }
 
 // Without an EWMH window manager: the clients of a window manager that speaks ICCCM alone,
@@ -126,7 +129,7 @@ std::vector<xcb_window_t> FinderX11::top_level_windows(const xcb_window_t* child
             attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         auto wm_state = first32(view_of(state.get()), connection.atoms().wm_state);
-        candidates.push_back({stacked[i], wm_state.has_value()});
+        candidates.push_back({stacked[i], wm_state});
         if (attribute->map_state == XCB_MAP_STATE_VIEWABLE || wm_state == XCB_ICCCM_WM_STATE_ICONIC)
             shown.push_back(stacked[i]);
     }
