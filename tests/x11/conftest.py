@@ -1,8 +1,10 @@
 """Private X desktops for the X11 backend's tests, with the module pointed at one of them.
 
-The core tests run once per desktop: openbox, fluxbox and no window manager at all; the
-tests of how window managers stack and switch desktops run under openbox, fluxbox and icewm.
-VELVANE_X11_WMS (comma-separated) narrows those lists, for instance to "openbox".
+A test that takes the `desktop` fixture (or `finder`, `clients`) runs once under every window
+manager of x11_desktop.MANAGERS it applies to, and once without any: `@pytest.mark.needs(...)`
+names what it needs of the window manager ("wm" for any, or a field of Manager, such as
+"maximises"); `@pytest.mark.under(...)` names the window managers of a test of one kind of
+window manager. VELVANE_X11_WMS (comma-separated) narrows the list, for instance to "openbox".
 """
 
 import itertools
@@ -16,12 +18,12 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_desktop import Desktop  # noqa: E402
+from x11_desktop import MANAGERS, Desktop  # noqa: E402
 
-TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "i3", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
+TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "i3", "jwm", "xfwm4", "xfconf-query", "dbus-daemon",
+         "picom", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
 NARROWED = [wm for wm in os.environ.get("VELVANE_X11_WMS", "").split(",") if wm]
-WMS = NARROWED or ["openbox", "fluxbox", "none"]
-EVERY_WM = [wm for wm in ("openbox", "fluxbox", "icewm") if not NARROWED or wm in NARROWED]
+KINDS = [kind for kind in MANAGERS if not NARROWED or kind in NARROWED]
 # A server without the extensions the backend prefers, to exercise its fallbacks.
 PLAIN_EXTENSIONS = ("Composite", "MIT-SHM", "X-Resource")
 
@@ -36,6 +38,22 @@ def _has_x11_backend():
         if saved is not None:
             os.environ["DISPLAY"] = saved
     return True
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "needs(*traits): what the test needs of the window manager (tests/x11/conftest.py)")
+    config.addinivalue_line("markers", "under(*kinds): the only desktops the test runs on")
+
+
+def pytest_generate_tests(metafunc):
+    if "desktop" not in metafunc.fixturenames:
+        return
+    needs = [trait for marker in metafunc.definition.iter_markers("needs") for trait in marker.args]
+    under = [kind for marker in metafunc.definition.iter_markers("under") for kind in marker.args]
+    kinds = [kind for kind in KINDS if all(getattr(MANAGERS[kind], trait) for trait in needs)
+             and (not under or kind in under)]
+    metafunc.parametrize("desktop", kinds, indirect=True, scope="session")
 
 
 def pytest_collection_modifyitems(config, items):
@@ -75,27 +93,15 @@ def desktops(tmp_path_factory):
     started.close()
 
 
-@pytest.fixture(scope="session", params=WMS)
+@pytest.fixture(scope="session")
 def desktop(request, desktops):
-    """Each desktop of the core suite in turn."""
+    """Each desktop the test applies to in turn (pytest_generate_tests)."""
     return desktops.get(request.param)
 
 
 @pytest.fixture(scope="session")
 def openbox(desktops):
     return desktops.get("openbox")
-
-
-@pytest.fixture(scope="session", params=[wm for wm in WMS if wm != "none"])
-def managed(request, desktops):
-    """Each desktop with a window manager."""
-    return desktops.get(request.param)
-
-
-@pytest.fixture(scope="session", params=EVERY_WM)
-def every_wm(request, desktops):
-    """Each window manager the stacking and desktop tests run under."""
-    return desktops.get(request.param)
 
 
 @pytest.fixture(scope="session")
@@ -166,26 +172,6 @@ def finder_on_openbox(openbox):
 
 
 @pytest.fixture
-def managed_finder(managed):
-    return _finder_on(managed)
-
-
-@pytest.fixture
-def managed_clients(managed):
-    yield from _clients_on(managed)
-
-
-@pytest.fixture
-def every_wm_finder(every_wm):
-    return _finder_on(every_wm)
-
-
-@pytest.fixture
-def every_wm_clients(every_wm):
-    yield from _clients_on(every_wm)
-
-
-@pytest.fixture
 def plain_finder(plain):
     return _finder_on(plain)
 
@@ -193,19 +179,3 @@ def plain_finder(plain):
 @pytest.fixture
 def plain_clients(plain):
     yield from _clients_on(plain)
-
-
-@pytest.fixture
-def named_desktop(request, desktops):
-    """The desktop a test names through indirect parametrisation: a window manager, or "none"."""
-    return desktops.get(request.param)
-
-
-@pytest.fixture
-def named_finder(named_desktop):
-    return _finder_on(named_desktop)
-
-
-@pytest.fixture
-def named_clients(named_desktop):
-    yield from _clients_on(named_desktop)

@@ -6,57 +6,61 @@ from x11_desktop import wait_steady
 from processes import wait_for
 
 
-def test_maximise_and_restore(managed, managed_finder, managed_clients, title):
-    tk = managed_clients.tk(title)
-    window = managed_finder.get_window_by_title(title)
+@pytest.mark.needs("maximises")
+def test_maximise_and_restore(desktop, finder, clients, title):
+    tk = clients.tk(title)
+    window = finder.get_window_by_title(title)
     window.set_fullscreen(True)
-    wait_for(lambda: "MAXIMIZED_VERT" in managed.net_wm_state(tk.id)
-             and "MAXIMIZED_HORZ" in managed.net_wm_state(tk.id), "the maximised state")
+    wait_for(lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(tk.id)
+             and "MAXIMIZED_HORZ" in desktop.net_wm_state(tk.id), "the maximised state")
     wait_for(lambda: window.get_size().width > 1000, "the maximised size")
     window.set_fullscreen(False)
-    wait_for(lambda: "MAXIMIZED" not in managed.net_wm_state(tk.id), "the maximised state to go")
+    wait_for(lambda: "MAXIMIZED" not in desktop.net_wm_state(tk.id), "the maximised state to go")
 
 
-def test_minimise_and_restore(managed, managed_finder, managed_clients, title):
-    tk = managed_clients.tk(title)
-    window = managed_finder.get_window_by_title(title)
+@pytest.mark.needs("iconifies")
+def test_minimise_and_restore(desktop, finder, clients, title):
+    tk = clients.tk(title)
+    window = finder.get_window_by_title(title)
     window.set_minimize(True)
-    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the iconic state")
-    assert title in managed_finder.get_all_titles()
+    wait_for(lambda: desktop.wm_state(tk.id) == "Iconic", "the iconic state")
+    assert title in finder.get_all_titles()
     window.set_minimize(False)
-    wait_for(lambda: managed.wm_state(tk.id) == "Normal", "the normal state")
-    wait_for(lambda: "IsViewable" in managed.xwininfo(tk.id), "the window to be shown")
+    wait_for(lambda: desktop.wm_state(tk.id) == "Normal", "the normal state")
+    wait_for(lambda: "IsViewable" in desktop.xwininfo(tk.id), "the window to be shown")
 
 
-def test_restore_also_de_iconifies_a_maximised_window(managed, managed_finder, managed_clients, title):
-    tk = managed_clients.tk(title)
-    window = managed_finder.get_window_by_title(title)
+@pytest.mark.needs("maximises", "iconifies")
+def test_restore_also_de_iconifies_a_maximised_window(desktop, finder, clients, title):
+    tk = clients.tk(title)
+    window = finder.get_window_by_title(title)
     window.set_fullscreen(True)
-    wait_for(lambda: "MAXIMIZED_VERT" in managed.net_wm_state(tk.id), "the maximised state")
+    wait_for(lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(tk.id), "the maximised state")
     window.set_minimize(True)
-    wait_for(lambda: managed.wm_state(tk.id) == "Iconic", "the iconic state")
+    wait_for(lambda: desktop.wm_state(tk.id) == "Iconic", "the iconic state")
     window.set_minimize(False)
-    wait_for(lambda: managed.wm_state(tk.id) == "Normal"
-             and "MAXIMIZED" not in managed.net_wm_state(tk.id), "a restored window")
+    wait_for(lambda: desktop.wm_state(tk.id) == "Normal"
+             and "MAXIMIZED" not in desktop.net_wm_state(tk.id), "a restored window")
 
 
-def test_foreground_and_background(managed, managed_finder, managed_clients, title):
+@pytest.mark.needs("wm", "restacks")
+def test_foreground_and_background(desktop, finder, clients, title):
     """Checked against where X stacks the frames: fluxbox restacks without updating
     _NET_CLIENT_LIST_STACKING."""
-    lower = managed_clients.tk(title + "-lower")
-    upper = managed_clients.tk(title + "-upper")
-    window = managed_finder.get_window_by_title(title + "-lower")
+    lower = clients.tk(title + "-lower")
+    upper = clients.tk(title + "-upper")
+    window = finder.get_window_by_title(title + "-lower")
     window.to_background()
-    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
+    wait_for(lambda: desktop.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
              "the window lowered")
     window.to_foreground()
-    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
+    wait_for(lambda: desktop.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
              "the window raised")
-    wait_steady(lambda: managed.active_window() == lower.id
-                and managed.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
+    wait_steady(lambda: desktop.active_window() == lower.id
+                and desktop.stacked_top_down(lower.id, upper.id) == [lower.id, upper.id],
                 "the window activated on top")
     window.to_background()
-    wait_for(lambda: managed.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
+    wait_for(lambda: desktop.stacked_top_down(lower.id, upper.id) == [upper.id, lower.id],
              "the window lowered again")
 
 
@@ -64,14 +68,13 @@ def test_foreground_and_background(managed, managed_finder, managed_clients, tit
 DESKTOPS = [(1, 0, 1), (-1, 2, 2)]
 
 
+@pytest.mark.needs("desktops")
 @pytest.mark.parametrize("placed, showing, shown", DESKTOPS, ids=["another-desktop", "sticky"])
-def test_foreground_shows_the_window_s_desktop(every_wm, every_wm_finder, every_wm_clients, title,
-                                               placed, showing, shown):
+def test_foreground_shows_the_window_s_desktop(desktop, finder, clients, title, placed, showing, shown):
     """A window on another desktop is brought there, as a pager does: the desktop switches and
     the window is shown and active. One on every desktop leaves the desktop as it is."""
-    desktop = every_wm
-    tk = every_wm_clients.tk(title)
-    window = every_wm_finder.get_window_by_title(title)
+    tk = clients.tk(title)
+    window = finder.get_window_by_title(title)
     try:
         desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(placed))
         desktop.run("wmctrl", "-s", str(showing))

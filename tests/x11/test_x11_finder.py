@@ -31,13 +31,12 @@ RESTACKS = [(0, "to_foreground"), (2, "to_background"), (1, "to_foreground"),
             (0, "to_background"), (2, "to_foreground")]
 
 
-def test_listing_follows_the_real_stacking_after_restacks(every_wm, every_wm_finder,
-                                                          every_wm_clients, title):
+@pytest.mark.needs("wm", "restacks")
+def test_listing_follows_the_real_stacking_after_restacks(desktop, finder, clients, title):
     """Windows of different clients, restacked: the listing is the order X stacks their frames
     in, top-most first (fluxbox leaves _NET_CLIENT_LIST_STACKING as it was)."""
-    desktop, finder = every_wm, every_wm_finder
     names = [f"{title}-{n}" for n in range(3)]
-    ids = [every_wm_clients.program(["xmessage", "-title", name, name], name).id for name in names]
+    ids = [clients.program(["xmessage", "-title", name, name], name).id for name in names]
     expected = ids[::-1]
     for index, action in RESTACKS:
         getattr(finder.get_window_by_title(names[index]), action)()

@@ -25,7 +25,7 @@ def test_corners_and_size_are_the_frames(desktop, finder, clients, title):
     assert corners(window) == rectangle(left, top, width, height)
     size = window.get_size()
     assert (size.width, size.height) == (width, height)
-    extents = desktop.frame_extents(tk.id) if desktop.wm != "none" else (0, 0, 0, 0)
+    extents = desktop.frame_extents(tk.id)
     assert (width, height) == (300 + extents[0] + extents[1], 200 + extents[2] + extents[3])
 
 
@@ -50,7 +50,7 @@ def test_resize_sets_the_outer_size_and_keeps_the_corner(desktop, finder, client
 def test_size_limits_are_the_hints_plus_the_frame(desktop, finder, clients, title):
     tk = clients.tk(title, min_size=(150, 100), max_size=(600, 500))
     window = finder.get_window_by_title(title)
-    left, right, top, bottom = desktop.frame_extents(tk.id) if desktop.wm != "none" else (0,) * 4
+    left, right, top, bottom = desktop.frame_extents(tk.id)
     minimum, maximum = window.get_min_size(), window.get_max_size()
     assert (minimum.width, minimum.height) == (150 + left + right, 100 + top + bottom)
     assert (maximum.width, maximum.height) == (600 + left + right, 500 + top + bottom)

@@ -6,74 +6,39 @@ import pytest
 
 import velvane
 from velvane.geometry import Point, Size
-from x11_desktop import Desktop, wait_steady
+from x11_desktop import reported_frame, wait_steady
 from processes import wait_for
 
-RED, GREEN = (255, 0, 0), (0, 255, 0)
+RED = (255, 0, 0)
+pytestmark = pytest.mark.under("twm")
 
 
-@pytest.fixture(scope="module")
-def twm(tmp_path_factory):
-    desktop = Desktop("twm", tmp_path_factory.mktemp("twm"))
-    yield desktop
-    desktop.close()
-
-
-@pytest.fixture
-def on_twm(twm, monkeypatch):
-    monkeypatch.setenv("DISPLAY", twm.display)
-    monkeypatch.delenv("XAUTHORITY", raising=False)
-    opened = []
-    yield twm, opened
-    for client in opened:
-        if client.process in twm.processes:
-            twm.close_client(client)
-
-
-def open_tk(on_twm, title, colour="#ff0000", geometry="300x200+100+100"):
-    desktop, opened = on_twm
-    client = desktop.tk(title, colour=colour, geometry=geometry)
-    opened.append(client)
-    return client
-
-
-def corners(window):
-    points = window.get_points()
-    return (points.left_top.x, points.left_top.y,
-            points.right_bottom.x - points.left_top.x, points.right_bottom.y - points.left_top.y)
-
-
-def test_clients_are_listed_in_the_stacking_order_with_their_frames(on_twm, title):
-    desktop, _ = on_twm
-    lower = open_tk(on_twm, f"{title} lower", "#ff0000", "300x200+100+100")
-    upper = open_tk(on_twm, f"{title} upper", "#00ff00", "300x200+500+300")
+def test_clients_are_listed_in_the_stacking_order_with_their_frames(desktop, finder, clients, title):
+    lower = clients.tk(f"{title} lower", "#ff0000", "300x200+100+100")
+    upper = clients.tk(f"{title} upper", "#00ff00", "300x200+500+300")
     assert desktop.top_level(lower.id) != lower.id, "twm did not frame the window"
-    finder = velvane.get_finder()
     titles = [t for t in finder.get_all_titles() if t.startswith(title)]
     expected = [desktop.window_name(w) for w in desktop.stacked_top_down(lower.id, upper.id)]
     assert titles == expected == [f"{title} upper", f"{title} lower"]
     window = finder.get_window_by_title(f"{title} lower")
     assert window.get_process_id() == lower.pid
     assert finder.get_window_by_process_id(upper.pid).get_title() == f"{title} upper"
-    assert corners(window) == desktop.frame(lower.id)
+    assert reported_frame(window) == desktop.frame(lower.id)
 
 
-def test_move_and_resize_place_the_frame(on_twm, title):
-    desktop, _ = on_twm
-    client = open_tk(on_twm, title)
-    window = velvane.get_finder().get_window_by_title(title)
+def test_move_and_resize_place_the_frame(desktop, finder, clients, title):
+    client = clients.tk(title)
+    window = finder.get_window_by_title(title)
     window.move(Point(333, 222))
     wait_for(lambda: desktop.frame(client.id)[:2] == (333, 222), "the frame at (333, 222)")
     window.resize(Size(420, 310))
     wait_for(lambda: desktop.frame(client.id) == (333, 222, 420, 310), "the frame's new size")
-    assert corners(window) == (333, 222, 420, 310)
+    assert reported_frame(window) == (333, 222, 420, 310)
 
 
-def test_minimise_capture_restore_foreground_and_close(on_twm, title):
-    desktop, _ = on_twm
-    client = open_tk(on_twm, f"{title} red", "#ff0000", "300x200+100+100")
-    cover = open_tk(on_twm, f"{title} cover", "#00ff00", "300x200+120+120")
-    finder = velvane.get_finder()
+def test_minimise_capture_restore_foreground_and_close(desktop, finder, clients, title):
+    client = clients.tk(f"{title} red", "#ff0000", "300x200+100+100")
+    cover = clients.tk(f"{title} cover", "#00ff00", "300x200+120+120")
     window = finder.get_window_by_title(f"{title} red")
     width, height = window.get_size().width, window.get_size().height
 

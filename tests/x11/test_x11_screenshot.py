@@ -14,7 +14,7 @@ RED = (255, 0, 0)
 
 def centre_of_client(desktop, window, client_id):
     """The pixel in the middle of the client area, in screenshot coordinates."""
-    left, right, top, bottom = desktop.frame_extents(client_id) if desktop.wm != "none" else (0,) * 4
+    left, right, top, bottom = desktop.frame_extents(client_id)
     size = window.get_size()
     return (top + (size.height - top - bottom) // 2, left + (size.width - left - right) // 2)
 
@@ -55,16 +55,17 @@ def hidden(desktop, window):
     return "IsViewable" not in desktop.xwininfo(window)
 
 
+@pytest.mark.needs("iconifies")
 @pytest.mark.parametrize("painter", EXPOSE_PAINTERS)
 def test_a_minimised_window_is_captured_in_its_colours_and_iconified_again(
-        managed, managed_finder, managed_clients, title, painter):
-    client = EXPOSE_PAINTERS[painter](managed_clients, title)
-    window = managed_finder.get_window_by_title(title)
-    y, x = centre_of_client(managed, window, client.id)
+        desktop, finder, clients, title, painter):
+    client = EXPOSE_PAINTERS[painter](clients, title)
+    window = finder.get_window_by_title(title)
+    y, x = centre_of_client(desktop, window, client.id)
     size = window.get_size()
     for _ in range(2):
         window.set_minimize(True)
-        wait_for(lambda: managed.wm_state(client.id) == "Iconic" and hidden(managed, client.id),
+        wait_for(lambda: desktop.wm_state(client.id) == "Iconic" and hidden(desktop, client.id),
                  "the iconic state")
         image = window.get_screenshot()
         assert image.shape == (size.height, size.width, 3)
@@ -72,7 +73,7 @@ def test_a_minimised_window_is_captured_in_its_colours_and_iconified_again(
         # Iconified again before the call returned: a restore at once is not undone by the
         # window manager's late iconify.
         window.set_minimize(False)
-        wait_steady(lambda: managed.wm_state(client.id) == "Normal" and not hidden(managed, client.id),
+        wait_steady(lambda: desktop.wm_state(client.id) == "Normal" and not hidden(desktop, client.id),
                     "the window restored")
 
 
@@ -102,12 +103,10 @@ def test_without_damage_a_minimised_window_is_still_captured_in_its_colours(unda
         undamaged.close_client(tk)
 
 
-@pytest.mark.parametrize("named_desktop", ["openbox", "fluxbox", "icewm"], indirect=True)
-def test_a_window_on_another_desktop_is_captured_and_sent_back(named_desktop, named_finder,
-                                                               named_clients, title):
-    desktop = named_desktop
-    tk = named_clients.tk(title, colour="#ff0000")
-    window = named_finder.get_window_by_title(title)
+@pytest.mark.needs("desktops")
+def test_a_window_on_another_desktop_is_captured_and_sent_back(desktop, finder, clients, title):
+    tk = clients.tk(title, colour="#ff0000")
+    window = finder.get_window_by_title(title)
     y, x = centre_of_client(desktop, window, tk.id)
     size = window.get_size()
     desktop.run("xdotool", "set_desktop_for_window", str(tk.id), "1")
@@ -128,12 +127,9 @@ def test_a_window_on_another_desktop_is_captured_and_sent_back(named_desktop, na
                 and not hidden(desktop, tk.id), "the window activated on its desktop")
 
 
-@pytest.mark.parametrize("named_desktop", ["openbox", "fluxbox", "icewm", "none"], indirect=True)
-def test_a_window_its_application_withdrew_is_valid_and_not_captured(named_desktop, named_finder,
-                                                                    named_clients, title):
-    desktop = named_desktop
-    tk = named_clients.tk(title, colour="#ff0000")
-    window = named_finder.get_window_by_title(title)
+def test_a_window_its_application_withdrew_is_valid_and_not_captured(desktop, finder, clients, title):
+    tk = clients.tk(title, colour="#ff0000")
+    window = finder.get_window_by_title(title)
     tk.tell("withdraw")
     wait_for(lambda: hidden(desktop, tk.id) and tk.id not in desktop.client_list(), "the withdrawal")
     assert window.is_valid()
@@ -146,11 +142,10 @@ def test_a_window_its_application_withdrew_is_valid_and_not_captured(named_deskt
     wait_for(lambda: tuple(window.get_screenshot()[y, x]) == RED, "the window's red again")
 
 
-@pytest.mark.parametrize("named_desktop", ["openbox", "icewm"], indirect=True)
-def test_a_shaded_window_is_its_title_bar(named_desktop, named_finder, named_clients, title):
-    desktop = named_desktop
-    tk = named_clients.tk(title, colour="#ff0000", geometry="300x200+100+100")
-    window = named_finder.get_window_by_title(title)
+@pytest.mark.needs("shades")
+def test_a_shaded_window_is_its_title_bar(desktop, finder, clients, title):
+    tk = clients.tk(title, colour="#ff0000", geometry="300x200+100+100")
+    window = finder.get_window_by_title(title)
     unshaded = desktop.frame(tk.id)
     desktop.run("wmctrl", "-i", "-r", str(tk.id), "-b", "add,shaded")
     wait_steady(lambda: desktop.frame(tk.id)[3] < unshaded[3] / 2, "the shaded frame")
@@ -161,7 +156,10 @@ def test_a_shaded_window_is_its_title_bar(named_desktop, named_finder, named_cli
     assert window.get_size().height == height
     image = window.get_screenshot()
     assert image.shape == (height, width, 3)
-    assert (image == desktop.screen_pixels(left, top, width, height)).all()
+    # Every pixel the frame's shape keeps (xfwm4 cuts its corners away) is the screen's.
+    shown = desktop.shape_mask(desktop.top_level(tk.id), width, height)
+    assert shown.sum() > 0.99 * width * height
+    assert (image[shown] == desktop.screen_pixels(left, top, width, height)[shown]).all()
     desktop.run("wmctrl", "-i", "-r", str(tk.id), "-b", "remove,shaded")
     wait_steady(lambda: desktop.frame(tk.id) == unshaded, "the unshaded frame")
     assert window.get_size().height == unshaded[3]

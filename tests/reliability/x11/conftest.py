@@ -11,7 +11,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_reliability import XClient, finder_on, settled  # noqa: E402
+from x11_reliability import XClient, finder_on  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "fluxbox", "wmctrl", "xprop", "xwininfo"]
@@ -42,7 +42,7 @@ def pytest_collection_modifyitems(config, items):
 @pytest.fixture(scope="session")
 def openbox(tmp_path_factory):
     """One openbox desktop shared by the tests that leave its window manager alone."""
-    desktop = settled(Desktop("openbox", tmp_path_factory.mktemp("openbox")))
+    desktop = Desktop("openbox", tmp_path_factory.mktemp("openbox"))
     yield desktop
     desktop.close()
 
@@ -50,7 +50,7 @@ def openbox(tmp_path_factory):
 @pytest.fixture
 def own_openbox(tmp_path):
     """An openbox desktop for one test, which may stop and start its window manager."""
-    desktop = settled(Desktop("openbox", tmp_path))
+    desktop = Desktop("openbox", tmp_path)
     yield desktop
     desktop.close()
 

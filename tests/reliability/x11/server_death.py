@@ -8,7 +8,7 @@ import os
 import sys
 import tempfile
 
-from x11_reliability import XClient, found, settled  # noqa: I001 - puts the X11 harness on the path first
+from x11_reliability import XClient, found  # noqa: I001 - puts the X11 harness on the path first
 
 import velvane
 from finder_calls import every_call
@@ -21,7 +21,7 @@ CALLS = dict(every_call("doomed"), get_finder=lambda finder, window: velvane.get
 
 def main(wm):
     with tempfile.TemporaryDirectory() as home:
-        desktop = settled(Desktop(wm, home))
+        desktop = Desktop(wm, home)
         try:
             os.environ["DISPLAY"] = desktop.display
             finder = velvane.get_finder()

@@ -12,7 +12,7 @@ import pytest
 from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_reliability import XClient, finder_on, found, settled
+from x11_reliability import XClient, finder_on, found
 from x11_desktop import Desktop
 from processes import stop
 
@@ -29,7 +29,7 @@ def churned(request, tmp_path_factory):
     if request.param == "openbox":
         yield request.getfixturevalue("openbox")
         return
-    desktop = settled(Desktop(request.param, tmp_path_factory.mktemp(request.param)))
+    desktop = Desktop(request.param, tmp_path_factory.mktemp(request.param))
     yield desktop
     desktop.close()
 

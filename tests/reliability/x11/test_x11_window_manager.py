@@ -5,7 +5,7 @@ import signal
 import pytest
 from Xlib import X
 
-from x11_reliability import finder_on, found, listed, settled
+from x11_reliability import finder_on, found, listed
 from velvane.geometry import Point, Size
 from processes import wait_for
 from x11_reliability import XClient
@@ -44,7 +44,7 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
         desktop.processes.remove(desktop.manager)
         desktop.manager = desktop.spawn(["openbox"])
         wait_for(desktop.wm_ready, "openbox back")
-        settled(desktop)
+        desktop.wait_managing()
         listed(finder, "survivor")
         exercise(window, "survivor")
         # The new openbox framed it anew: its size is the new frame's, not the dead one's.

@@ -19,27 +19,6 @@ from Xlib import X, display  # noqa: E402
 PIECE = 1 << 16
 
 
-def settled(desktop):
-    """Waits until the window manager manages new windows, and returns the desktop.
-
-    NOTE: openbox names its check window before it takes over map requests, so a window mapped
-    in between is never managed, and an EWMH listing never names it.
-    """
-    if desktop.wm == "none":
-        return desktop
-    with XClient(desktop.display) as client:
-        for _ in range(20):
-            probe = client.window("settling", geometry=(0, 0, 10, 10))
-            try:
-                wait_for(lambda: probe.id in desktop.client_list(), "a managed probe", timeout=1.0)
-                return desktop
-            except AssertionError:
-                continue
-            finally:
-                client.destroy(probe)
-    raise AssertionError(f"{desktop.wm} never managed a window")
-
-
 def finder_on(desktop):
     os.environ["DISPLAY"] = desktop.display
     os.environ.pop("XAUTHORITY", None)
