@@ -195,7 +195,8 @@ static struct frame_extents extents_of(xcb_get_property_reply_t *reply) {
     return extents;
 }
 
-/* The frame-inclusive rectangle in root coordinates, in one round trip. */
+/* The frame-inclusive rectangle in root coordinates, in one round trip, from the window's own
+ * answers alone. */
 static struct rect outer_rect(xcb_window_t window) {
     xcb_translate_coordinates_cookie_t origin_cookie = xcb_translate_coordinates(c, window, root, 0, 0);
     xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(c, window);
@@ -212,6 +213,67 @@ static struct rect outer_rect(xcb_window_t window) {
     free(origin);
     free(geometry);
     free(extents_reply);
+    return rect;
+}
+
+/* The window's top-level frame (the child of the root that holds it) and the window manager's
+ * check window, learned once. */
+struct framing {
+    xcb_window_t window, frame, check;
+};
+
+static xcb_window_t check_window_of(xcb_window_t window) {
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, ask_property(window, net_supporting_wm_check, 1), NULL);
+    xcb_window_t named = reply && xcb_get_property_value_length(reply) == 4
+                             ? *(xcb_window_t *)xcb_get_property_value(reply)
+                             : XCB_NONE;
+    free(reply);
+    return named;
+}
+
+static struct framing framing_of(xcb_window_t window) {
+    struct framing framing = {window, window, check_window_of(root)};
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, framing.frame), NULL);
+        if (!tree) fail("the window has gone");
+        xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == root) return framing;
+        framing.frame = parent;
+    }
+}
+
+/* The same rectangle with every request velvane sends for it, in one round trip: the window
+ * manager's check (the root's and the check window's own), the window's geometry, origin and
+ * frame extents, and the geometry of its frame, which must hold the window. */
+static struct rect framed_rect(const struct framing *framing) {
+    xcb_window_t window = framing->window;
+    xcb_get_property_cookie_t root_check = ask_property(root, net_supporting_wm_check, 1);
+    xcb_get_property_cookie_t self_check = ask_property(framing->check, net_supporting_wm_check, 1);
+    xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(c, window);
+    xcb_translate_coordinates_cookie_t origin_cookie = xcb_translate_coordinates(c, window, root, 0, 0);
+    xcb_get_property_cookie_t extents_cookie = ask_property(window, net_frame_extents, 4);
+    xcb_get_geometry_cookie_t frame_cookie = xcb_get_geometry(c, framing->frame);
+    xcb_get_property_reply_t *root_reply = xcb_get_property_reply(c, root_check, NULL);
+    xcb_get_property_reply_t *self_reply = xcb_get_property_reply(c, self_check, NULL);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, geometry_cookie, NULL);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(c, origin_cookie, NULL);
+    xcb_get_property_reply_t *extents_reply = xcb_get_property_reply(c, extents_cookie, NULL);
+    xcb_get_geometry_reply_t *frame = xcb_get_geometry_reply(c, frame_cookie, NULL);
+    if (!root_reply || !self_reply || !origin || !geometry || !frame) fail("the window has gone");
+    struct frame_extents e = extents_of(extents_reply);
+    int32_t border = geometry->border_width;
+    struct rect rect = {origin->dst_x - border - e.left, origin->dst_y - border - e.top,
+                        geometry->width + 2 * border + e.left + e.right,
+                        geometry->height + 2 * border + e.top + e.bottom};
+    if (frame->x > rect.x || frame->y > rect.y) fail("the frame does not hold the window");
+    free(root_reply);
+    free(self_reply);
+    free(origin);
+    free(geometry);
+    free(extents_reply);
+    free(frame);
     return rect;
 }
 
@@ -377,6 +439,7 @@ static void run_find_pid(void *context) {
 
 struct one_window {
     xcb_window_t window;
+    struct framing framing;  /* learned for the geometry's window only */
     struct segment segment;
     struct rect rect;
     int32_t inset[2];  /* where the window's inside starts in its capture */
@@ -384,6 +447,11 @@ struct one_window {
 };
 
 static void run_geometry(void *context) {
+    struct one_window *one = context;
+    one->rect = framed_rect(&one->framing);
+}
+
+static void run_client_geometry(void *context) {
     struct one_window *one = context;
     one->rect = outer_rect(one->window);
 }
@@ -448,7 +516,9 @@ static void print_answers(struct session *session) {
     report_titles();
     printf("found_title %u\n", find_by_title(session->search.title));
     printf("found_pid %u\n", find_by_pid(session->search.pid));
-    struct rect rect = outer_rect(session->geometry.window);
+    struct rect rect = framed_rect(&session->geometry.framing);
+    struct rect client = outer_rect(session->geometry.window);
+    if (memcmp(&rect, &client, sizeof rect) != 0) fail("the two readings of the frame disagree");
     printf("rect %d %d %d %d\n", rect.x, rect.y, rect.width, rect.height);
     for (int i = 0; i < session->image_count; ++i) {
         run_capture(&session->images[i]);
@@ -481,6 +551,8 @@ static void time_command(struct session *session, const char *name, int reps) {
         time_operation(name, reps, run_find_pid, &session->search);
     } else if (strcmp(name, "geometry") == 0) {
         time_operation(name, reps, run_geometry, &session->geometry);
+    } else if (strcmp(name, "geometry_client") == 0) {
+        time_operation(name, reps, run_client_geometry, &session->geometry);
     } else if ((image = image_named(session, name, "capture_fresh_"))) {
         time_operation(name, reps, run_capture_fresh_segment, image);
     } else if ((image = image_named(session, name, "capture_"))) {
@@ -499,6 +571,7 @@ static int serve(int argc, char **argv) {
     static struct session session;
     session.search = (struct search){argv[1], (uint32_t)strtoul(argv[2], NULL, 0), XCB_NONE};
     session.geometry.window = (xcb_window_t)strtoul(argv[3], NULL, 0);
+    session.geometry.framing = framing_of(session.geometry.window);
     session.directory = argv[4];
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     struct segment segment =

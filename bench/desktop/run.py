@@ -27,6 +27,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 REFERENCE = "reference: C over xcb, pipelined"
 SERIAL = "C over xcb, one request at a time"
 FRESH_SEGMENT = "C over xcb, a new MIT-SHM segment per capture"
+CLIENT_GEOMETRY = "C over xcb, the window's own answers only"
 
 
 def parse_args(argv):
@@ -129,6 +130,7 @@ def time_reference_rows(reference, names, reps, series):
     """The reference's own rows for one round, and the two variants shown beside it."""
     variants = [(op, name, REFERENCE, None) for op, name in names.items()]
     variants.append(("titles", "titles_serial", SERIAL, "titles"))
+    variants.append(("geometry", "geometry_client", CLIENT_GEOMETRY, "geometry"))
     variants += [(op, name.replace("capture_", "capture_fresh_"), FRESH_SEGMENT, op)
                  for op, name in names.items() if op.startswith("capture")]
     medians = {}
