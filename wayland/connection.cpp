@@ -180,7 +180,7 @@ std::vector<std::shared_ptr<Toplevel>> Connection::windows() {
         // NOTE: no protocol tells the stacking; the activated window is the one known to be
         // on top.
         std::stable_partition(windows.begin(), windows.end(), [](const auto& toplevel) {
-            return toplevel->managed && toplevel->managed->state.activated;
+            return toplevel->managed && toplevel->managed->activated;
         });
     }
     return windows;

@@ -17,16 +17,10 @@
 
 namespace velvane::wayland {
 
-struct WindowState {
-    bool activated = false;
-    bool minimised = false;
-    bool maximised = false;
-};
-
 // What the compositor offers to manage one window.
 struct Managed {
     std::string title, app_id;
-    WindowState state;
+    bool activated = false;  // the one state read: where nothing tells the stacking, it does
     bool closed = false;
     bool paired = false;  // with a listed Toplevel
     Announcement announced;
