@@ -69,7 +69,7 @@ void Connection::bind_globals() {
         listing_ = std::make_unique<Listing>(registry, g->name, announcements_);
         bound_.listing = g->name;
     }
-    if (auto* g = offered(kManagerInterface); g && kManagementBuilt) {
+    if (auto* g = offered(kManagerInterface); g) {
         management_ = std::make_unique<Management>(registry, g->name, g->version, announcements_);
         bound_.management = g->name;
     }

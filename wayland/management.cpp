@@ -6,8 +6,6 @@
 
 namespace velvane::wayland {
 
-#if VELVANE_WAYLAND_WLR
-
 namespace {
 
 constexpr std::uint32_t kNewestVersion = 3;
@@ -95,22 +93,6 @@ void request(Managed& managed, Change change) {
 void activate(Managed& managed, wl_seat* seat) {
     if (managed.handle) zwlr_foreign_toplevel_handle_v1_activate(managed.handle.get(), seat);
 }
-
-#else
-
-// Built without the protocol's definition: the global is never bound.
-const char* const kManagerInterface = "zwlr_foreign_toplevel_manager_v1";
-
-struct Management::Manager {};
-
-Management::Management(wl_registry*, std::uint32_t, std::uint32_t, Announcements& announcements)
-    : announcements_(announcements) {}
-Management::~Management() = default;
-
-void request(Managed&, Change) {}
-void activate(Managed&, wl_seat*) {}
-
-#endif
 
 void Management::forget_closed() {
     handles_.erase(std::remove_if(handles_.begin(), handles_.end(),
