@@ -10,6 +10,7 @@
 #include "bind/bind.hpp"
 #include "core/exceptions.hpp"
 #include "core/finder.hpp"
+#include "core/screenshot.hpp"
 #include "core/window.hpp"
 
 namespace py = pybind11;

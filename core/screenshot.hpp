@@ -1,16 +1,17 @@
 // The one switch for the screenshot's type: a numpy array in the Python module, a plain
 // owned RGB image in a build without Python (the C++ tests, benchmarks, the Windows build).
 // Every target that includes this names VELVANE_PYTHON through velvane_core, so the Window
-// interface has one layout in every file of a program.
+// interface has one layout in every file of a program. Only the files that make or read a
+// screenshot include this; the rest name the type through core/screenshot_type.hpp.
 #pragma once
-
-#if !defined(VELVANE_PYTHON)
-#error "VELVANE_PYTHON must be 1 or 0; link velvane_core or velvane_core_plain"
-#endif
 
 #include <cstddef>
 
+#include "core/screenshot_type.hpp"
+
 #if VELVANE_PYTHON
+#include <type_traits>
+
 #include <pybind11/numpy.h>
 #else
 #include <memory>
@@ -21,7 +22,9 @@ namespace velvane::core {
 #if VELVANE_PYTHON
 
 // A fresh C-contiguous (height, width, 3) uint8 array that numpy allocates and owns.
-using Screenshot = pybind11::array_t<unsigned char, pybind11::array::forcecast>;
+static_assert(std::is_same<Screenshot,
+                           pybind11::array_t<unsigned char, pybind11::array::forcecast>>::value,
+              "core/screenshot_type.hpp names another array type than numpy's default one");
 
 inline Screenshot new_screenshot(std::size_t height, std::size_t width) {
     return Screenshot({static_cast<pybind11::ssize_t>(height),
@@ -54,8 +57,6 @@ private:
     // Shared, as a numpy array is: a copy of the image names the same pixels.
     std::shared_ptr<unsigned char[]> bytes_;
 };
-
-using Screenshot = RgbImage;
 
 inline Screenshot new_screenshot(std::size_t height, std::size_t width) {
     return Screenshot(height, width);

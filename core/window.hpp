@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/geometry.hpp"
-#include "core/screenshot.hpp"
+#include "core/screenshot_type.hpp"
 
 namespace velvane::core {
 

@@ -69,7 +69,7 @@ void Connection::bind_globals() {
         listing_ = std::make_unique<Listing>(registry, g->name, announcements_);
         bound_.listing = g->name;
     }
-    if (auto* g = offered(kManagerInterface); g && kManagementBuilt) {
+    if (auto* g = offered(kManagerInterface); g) {
         management_ = std::make_unique<Management>(registry, g->name, g->version, announcements_);
         bound_.management = g->name;
     }
@@ -180,7 +180,7 @@ std::vector<std::shared_ptr<Toplevel>> Connection::windows() {
         // NOTE: no protocol tells the stacking; the activated window is the one known to be
         // on top.
         std::stable_partition(windows.begin(), windows.end(), [](const auto& toplevel) {
-            return toplevel->managed && toplevel->managed->state.activated;
+            return toplevel->managed && toplevel->managed->activated;
         });
     }
     return windows;

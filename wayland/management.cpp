@@ -6,8 +6,6 @@
 
 namespace velvane::wayland {
 
-#if VELVANE_WAYLAND_WLR
-
 namespace {
 
 constexpr std::uint32_t kNewestVersion = 3;
@@ -26,16 +24,14 @@ void on_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexce
 
 // The state arrives as an array of 32-bit values, each a state the window is in.
 void on_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) noexcept {
-    WindowState state;
+    bool activated = false;
     const std::size_t count = states->size / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t value;
         std::memcpy(&value, static_cast<const char*>(states->data) + i * sizeof value, sizeof value);
-        if (value == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) state.activated = true;
-        if (value == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED) state.minimised = true;
-        if (value == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED) state.maximised = true;
+        if (value == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) activated = true;
     }
-    of(data).state = state;
+    of(data).activated = activated;
 }
 void on_done(void*, zwlr_foreign_toplevel_handle_v1*) noexcept {}
 void on_closed(void* data, zwlr_foreign_toplevel_handle_v1*) noexcept {
@@ -97,22 +93,6 @@ void request(Managed& managed, Change change) {
 void activate(Managed& managed, wl_seat* seat) {
     if (managed.handle) zwlr_foreign_toplevel_handle_v1_activate(managed.handle.get(), seat);
 }
-
-#else
-
-// Built without the protocol's definition: the global is never bound.
-const char* const kManagerInterface = "zwlr_foreign_toplevel_manager_v1";
-
-struct Management::Manager {};
-
-Management::Management(wl_registry*, std::uint32_t, std::uint32_t, Announcements& announcements)
-    : announcements_(announcements) {}
-Management::~Management() = default;
-
-void request(Managed&, Change) {}
-void activate(Managed&, wl_seat*) {}
-
-#endif
 
 void Management::forget_closed() {
     handles_.erase(std::remove_if(handles_.begin(), handles_.end(),

@@ -7,36 +7,23 @@
 #include <vector>
 
 #include <wayland-client.h>
+#include <wayland/wlr-foreign-toplevel-management.h>
 
 #include "wayland/matching.hpp"
 #include "wayland/proxy.hpp"
 
-#if VELVANE_WAYLAND_WLR
-#include <wayland/wlr-foreign-toplevel-management.h>
-#endif
-
 namespace velvane::wayland {
-
-struct WindowState {
-    bool activated = false;
-    bool minimised = false;
-    bool maximised = false;
-};
 
 // What the compositor offers to manage one window.
 struct Managed {
     std::string title, app_id;
-    WindowState state;
+    bool activated = false;  // the one state read: where nothing tells the stacking, it does
     bool closed = false;
     bool paired = false;  // with a listed Toplevel
     Announcement announced;
-#if VELVANE_WAYLAND_WLR
     Proxy<zwlr_foreign_toplevel_handle_v1> handle;
-#endif
 };
 
-// Whether this build speaks wlr-foreign-toplevel-management at all.
-constexpr bool kManagementBuilt = VELVANE_WAYLAND_WLR != 0;
 // The global's interface name.
 extern const char* const kManagerInterface;
 

@@ -7,9 +7,7 @@
 #include <wayland/ext-foreign-toplevel-list.h>
 #include <wayland/ext-image-capture-source.h>
 #include <wayland/ext-image-copy-capture.h>
-#if VELVANE_WAYLAND_WLR
 #include <wayland/wlr-foreign-toplevel-management.h>
-#endif
 
 namespace velvane::wayland {
 
@@ -39,14 +37,12 @@ inline void release(ext_image_copy_capture_session_v1* p) noexcept {
 inline void release(ext_image_copy_capture_frame_v1* p) noexcept {
     ext_image_copy_capture_frame_v1_destroy(p);
 }
-#if VELVANE_WAYLAND_WLR
 inline void release(zwlr_foreign_toplevel_manager_v1* p) noexcept {
     zwlr_foreign_toplevel_manager_v1_destroy(p);
 }
 inline void release(zwlr_foreign_toplevel_handle_v1* p) noexcept {
     zwlr_foreign_toplevel_handle_v1_destroy(p);
 }
-#endif
 
 template <class T>
 struct ProxyDeleter {

@@ -37,8 +37,6 @@ public:
     // The socket SWAYSOCK names, or nothing when it is unset or empty.
     static std::optional<std::string> socket_from_environment();
 
-    const std::string& socket_path() const noexcept { return path_; }
-
     // Throws std::runtime_error unless sway answers on the socket.
     void check();
     // The process that listens on the socket (connecting if need be), 0 when it cannot be told.

@@ -8,8 +8,6 @@
 namespace velvane::x11 {
 namespace {
 
-constexpr std::uint32_t kStateWords = 64;
-
 bool is_top(const Connection& connection, xcb_window_t parent) noexcept {
     return parent == connection.root() || parent == XCB_NONE;
 }

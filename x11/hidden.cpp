@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
 #include "x11/desktop.hpp"
@@ -25,9 +24,7 @@ constexpr auto kSettle = std::chrono::milliseconds(100);
 // client slow to answer its first expose (seen at 100 ms on a loaded machine).
 constexpr auto kBlindSettle = std::chrono::milliseconds(300);
 constexpr auto kShowPoll = std::chrono::milliseconds(2);
-constexpr std::uint32_t kStateWords = 64;
 constexpr std::uint32_t kClientWords = 65536;
-constexpr std::uint32_t kPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 
 [[noreturn]] void cannot_capture(const std::string& why) {
     throw std::runtime_error("velvane cannot capture the window: " + why);

@@ -34,8 +34,6 @@ public:
     void to_foreground() override;
     void to_background() override;
 
-    xcb_window_t id() const noexcept { return window_; }
-
 private:
     // The frame-inclusive rectangle, in one round trip once the frame is known.
     Rect outer_rect() const;

@@ -17,7 +17,6 @@
 namespace velvane::x11 {
 namespace {
 
-constexpr std::uint32_t kPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 constexpr std::uint32_t kNorthWest = XCB_GRAVITY_NORTH_WEST;
 constexpr std::uint32_t kStackAbove = XCB_STACK_MODE_ABOVE;
 constexpr std::uint32_t kStackBelow = XCB_STACK_MODE_BELOW;

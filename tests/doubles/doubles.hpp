@@ -10,6 +10,7 @@
 
 #include "core/exceptions.hpp"
 #include "core/finder.hpp"
+#include "core/screenshot.hpp"
 #include "core/window.hpp"
 
 namespace velvane::doubles {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
 #include "tests/windows/behaviour_desktop.hpp"
 #include "windows/finder.hpp"
 #include "windows/window.hpp"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
 #include "tests/windows/desktop_fixture.hpp"
 
 namespace velvane::windows::testing {

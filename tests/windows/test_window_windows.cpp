@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
 #include "tests/windows/desktop_fixture.hpp"
 
 namespace velvane::windows {
