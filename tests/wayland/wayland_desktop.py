@@ -286,7 +286,7 @@ class Sway(Compositor):
 
 class Labwc(Compositor):
     """labwc with its built-in defaults (no IPC: a window is known to be mapped when the
-    screen shows its colour)."""
+    screen shows its colour and the compositor lists its title)."""
 
     name = "labwc"
 
@@ -302,7 +302,27 @@ class Labwc(Compositor):
     def _drawn(self, client):
         if client.process.poll() is not None:
             raise AssertionError(f"{client.title!r} exited with {client.process.returncode}")
-        return self.shows(client.colour)
+        # The empty screen is black: a black window shows before it is mapped.
+        return self.shows(client.colour) and client.title in self._titles()
+
+    def _titles(self):
+        """The titles the compositor announces, read by a finder of its own."""
+        import velvane
+
+        saved = {name: os.environ.get(name) for name in self.velvane_env()}
+        try:
+            for name, value in self.velvane_env().items():
+                if value is None:
+                    os.environ.pop(name, None)
+                else:
+                    os.environ[name] = value
+            return velvane.get_finder().get_all_titles()
+        finally:
+            for name, value in saved.items():
+                if value is None:
+                    os.environ.pop(name, None)
+                else:
+                    os.environ[name] = value
 
 
 class Weston(Compositor):
