@@ -48,13 +48,18 @@ def finder(churned):
 @pytest.fixture
 def churn(churned):
     program = pathlib.Path(__file__).resolve().parent / "churn_client.py"
-    process = churned.spawn([sys.executable, str(program)],
+    paced = [] if churned.wm == "none" else ["--paced"]
+    process = churned.spawn([sys.executable, str(program), *paced],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     assert process.stdout.readline() == "ready\n"
     yield process
     process.stdin.close()
     churned.processes.remove(process)
     stop(process)
+    # The shared openbox goes on to other tests: the paced churn left it little to catch up
+    # with, and their windows are managed at once.
+    if churned.wm == "openbox":
+        churned.wait_managing()
 
 
 def test_listing_and_queries_while_windows_come_and_go(client, finder, churn):
