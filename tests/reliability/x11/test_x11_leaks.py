@@ -27,7 +27,11 @@ def raises(error, call):
 @pytest.fixture(scope="module")
 def operations(openbox):
     finder = finder_on(openbox)
-    client = XClient(openbox.display)
+    with XClient(openbox.display) as client:
+        yield from _operations(finder, client)
+
+
+def _operations(finder, client):
     for n in range(10):
         client.window(f"leak-{n} ✓", geometry=(20 * n, 20 * n, 100, 80))
     large = client.window("leak-large", geometry=(0, 0, 1280, 720))
@@ -54,7 +58,6 @@ def operations(openbox):
         "large-screenshot": (large_window.get_screenshot, 100),
     }
     client.destroy(large)
-    client.close()
 
 
 NAMES = ["listing", "titles", "find-by-title", "find-by-pid", "geometry", "title", "actions",
