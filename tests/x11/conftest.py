@@ -70,15 +70,23 @@ class Desktops:
     def __init__(self, home):
         self.home = home
         self.started = {}
+        self.failed = {}
 
     def get(self, kind):
+        # A desktop that failed to start fails every test that needs it with the same error.
+        if kind in self.failed:
+            raise self.failed[kind]
         if kind not in self.started:
             home = self.home / kind
             home.mkdir()
-            if kind == "plain":
-                self.started[kind] = Desktop("none", home, PLAIN_EXTENSIONS)
-            else:
-                self.started[kind] = Desktop(kind, home)
+            try:
+                if kind == "plain":
+                    self.started[kind] = Desktop("none", home, PLAIN_EXTENSIONS)
+                else:
+                    self.started[kind] = Desktop(kind, home)
+            except Exception as error:
+                self.failed[kind] = error
+                raise
         return self.started[kind]
 
     def close(self):

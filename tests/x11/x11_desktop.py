@@ -125,7 +125,11 @@ class Desktop:
         self.server, number = self._started_reporting(lambda fd: [*args, "-displayfd", str(fd)], "Xvfb")
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
-        self.env.pop("XAUTHORITY", None)
+        # The sanitizers' preloaded runtime is there for velvane, not for the window managers,
+        # session buses and clients of the desktop (xfwm4 and its settings daemon under it
+        # were too slow to start on a busy machine).
+        for name in ("XAUTHORITY", "LD_PRELOAD"):
+            self.env.pop(name, None)
         try:
             self._start_desktop()
         except BaseException:
