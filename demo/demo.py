@@ -7,9 +7,11 @@ closes them at the end.
 
 import os
 import pathlib
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import velvane
 from velvane.geometry import Point, Size
@@ -21,8 +23,9 @@ COLOURS = ["red", "green", "blue"]
 RED = (255, 0, 0)
 
 
-def wait_for(what, check, timeout=5.0):
-    """Polls check() until it answers something true; window managers act asynchronously."""
+def wait_for(what, check, timeout=20.0):
+    """Polls check() until it answers something true; window managers act asynchronously, and
+    on a busy machine three new Tk windows can take seconds to show."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
@@ -102,10 +105,20 @@ def centre_colour(image):
 
 
 def save_png(image):
-    from PIL import Image
+    """Writes an RGB array as a PNG with the standard library alone, so the demo needs no
+    imaging package."""
+    height, width, _ = image.shape
+    rows = b"".join(b"\x00" + image[row].tobytes() for row in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
 
     path = pathlib.Path("velvane-demo-capture.png")
-    Image.fromarray(image).save(path)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n"
+                     + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows))
+                     + chunk(b"IEND", b""))
     return f"{path} in the current folder"
 
 

@@ -25,6 +25,19 @@ def exercise(window, title):
     window.set_fullscreen(False)
 
 
+def wait_framed(desktop, window, client_id):
+    """Waits until openbox has framed the client and velvane reads the frame's size. openbox
+    lists a window before it has finished sizing the frame around it, and a capture taken then
+    has the size of a frame that grew after the size was read."""
+    wait_for(lambda: desktop.frame_extents(client_id) != (0, 0, 0, 0), "openbox's frame")
+
+    def size_is_the_frames():
+        size = window.get_size()
+        return (size.width, size.height) == desktop.frame(client_id)[2:]
+
+    wait_for(size_is_the_frames, "the size of openbox's frame")
+
+
 @pytest.mark.parametrize("how", [signal.SIGTERM, signal.SIGKILL], ids=["terminated", "killed"])
 def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, how):
     desktop = own_openbox
@@ -32,11 +45,14 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
     with XClient(desktop.display) as client:
         survivor = client.window("survivor")
         window = found(finder, "survivor")
+        wait_framed(desktop, window, survivor.id)
         exercise(window, "survivor")
 
         desktop.manager.send_signal(how)
         desktop.manager.wait(timeout=10)
-        # Its frame goes with it; the plain-X11 listing finds the client on the root.
+        # Its frame goes with it once the server has seen its connection close; the plain-X11
+        # listing finds the client on the root.
+        wait_for(lambda: desktop.frame_extents(survivor.id) == (0, 0, 0, 0), "the frame gone")
         listed(finder, "survivor")
         exercise(finder.get_window_by_title("survivor"), "survivor")
         exercise(window, "survivor")
@@ -46,15 +62,9 @@ def test_window_manager_killed_and_restarted_under_a_live_finder(own_openbox, ho
         wait_for(desktop.wm_ready, "openbox back")
         desktop.wait_managing()
         listed(finder, "survivor")
+        # The new openbox frames it anew: its size is the new frame's, not the dead one's.
+        wait_framed(desktop, window, survivor.id)
         exercise(window, "survivor")
-        # The new openbox framed it anew: its size is the new frame's, not the dead one's.
-        wait_for(lambda: desktop.frame_extents(survivor.id) != (0, 0, 0, 0), "the new frame")
-
-        def size_is_the_frames():
-            size = window.get_size()
-            return (size.width, size.height) == desktop.frame(survivor.id)[2:]
-
-        wait_for(size_is_the_frames, "the size of the new frame")
 
 
 def test_no_window_manager_from_the_start(bare_desktop):
