@@ -9,7 +9,7 @@ import os
 import pytest
 
 import velvane
-from leakcheck import leftovers
+from leakcheck import leftovers, raises
 from processes import wait_for
 from velvane.exceptions import WindowDoesNotValidException
 from wayland_desktop import centre, rgb
@@ -19,13 +19,6 @@ from wayland_reliability import found, small_window
 SANITIZED = bool(os.environ.get("VELVANE_SANITIZED"))
 MEGABYTE = 1 << 20
 COLOUR = "d2691e"
-
-
-def raises(error, call):
-    def operation():
-        with pytest.raises(error):
-            call()
-    return operation
 
 
 def captured(window):
