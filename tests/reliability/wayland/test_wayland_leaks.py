@@ -28,8 +28,8 @@ def captured(window):
 
 
 @pytest.fixture(scope="module", params=["sway", "labwc"])
-def operations(request):
-    compositor = request.getfixturevalue(request.param)
+def operations(request, compositors):
+    compositor = compositors.get(request.param)
     clients = Clients(compositor)
     with pytest.MonkeyPatch.context() as patch:
         compositor.enter(patch)
