@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +50,8 @@ public:
                             {"WLR_LIBINPUT_NO_DEVICES", "1"}}) {}
     ~HeadlessSway() {
         sway_.stop();
-        std::filesystem::remove_all(home_);
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
     }
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
