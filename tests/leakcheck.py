@@ -1,5 +1,5 @@
 """Checks that repeating an operation leaves the process's resident memory and its open file
-descriptors flat."""
+descriptors flat, and the operations that raise which those checks repeat."""
 
 import gc
 import os
@@ -41,3 +41,13 @@ def leftovers(operation, repeats, warmup=200):
 def growth(operation, repeats, warmup=200):
     """Resident growth over `repeats` calls, after a warm-up that fills caches and pools."""
     return leftovers(operation, repeats, warmup)[0]
+
+
+def raises(error, call):
+    """An operation for the checks above: `call()`, which must raise `error` (each time)."""
+    import pytest  # here: child programs of the suites (compositor_death.py) use this module too
+
+    def operation():
+        with pytest.raises(error):
+            call()
+    return operation

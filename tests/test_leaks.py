@@ -5,7 +5,7 @@ import os
 import numpy as np
 import pytest
 import velvane_doubles as doubles
-from leakcheck import growth
+from leakcheck import growth, raises
 
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point, QuadPoints, Size
@@ -20,13 +20,6 @@ FINDER = doubles.finder(WINDOWS)
 GONE = doubles.window(gone=True)
 
 
-def raises(call, error):
-    def operation():
-        with pytest.raises(error):
-            call()
-    return operation
-
-
 OPERATIONS = {
     "listing": FINDER.get_all_windows,
     "titles": FINDER.get_all_titles,
@@ -36,10 +29,10 @@ OPERATIONS = {
     "screenshot": WINDOWS[0].get_screenshot,
     "geometry": lambda: (str(QuadPoints(Point(1, 2), Point(3, 4), Point(5, 6), Point(7, 8))),
                          Point(1, 2) / Point(1, 1), Size(3, 4) == Size(3, 4)),
-    "not-found": raises(lambda: FINDER.get_window_by_title("absent"), WindowDoesNotFoundException),
-    "invalid-window": raises(GONE.get_title, WindowDoesNotValidException),
-    "bad-argument": raises(lambda: FINDER.get_window_by_process_id(1.5), TypeError),
-    "zero-division": raises(lambda: Point(1, 1) / Point(0, 1), ValueError),
+    "not-found": raises(WindowDoesNotFoundException, lambda: FINDER.get_window_by_title("absent")),
+    "invalid-window": raises(WindowDoesNotValidException, GONE.get_title),
+    "bad-argument": raises(TypeError, lambda: FINDER.get_window_by_process_id(1.5)),
+    "zero-division": raises(ValueError, lambda: Point(1, 1) / Point(0, 1)),
 }
 
 

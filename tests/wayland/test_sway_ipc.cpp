@@ -2,24 +2,20 @@
 // sway starts for it: pids, focus order, frames after move and resize, refusals, kill.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "core/exceptions.hpp"
+#include "tests/processes.hpp"
 #include "wayland/sway_ipc.hpp"
 
 namespace velvane::wayland {
@@ -31,72 +27,31 @@ void PrintTo(const SwayRect& rect, std::ostream* out) {
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(10);
+using ::velvane::testing_support::eventually;
+using ::velvane::testing_support::Process;
 
-bool on_path(const std::string& program) {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        if (access((path.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// A missing tool skips the test, except in the full test command, which fails it (tests/needed.py).
-std::optional<std::string> missing_tools() {
-    for (const char* tool : {"sway", "foot"}) {
-        if (!on_path(tool)) return std::string("missing: ") + tool;
-    }
-    return std::nullopt;
-}
-
-bool eventually(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// A headless sway on a private runtime directory, stopped by its pid.
+// A headless sway on a private runtime directory, with the suites' one configuration
+// (tests/wayland/sway.config), stopped and reaped with its Process.
 class HeadlessSway {
 public:
-    HeadlessSway() {
-        char pattern[] = "/tmp/velvane-sway-XXXXXX";
-        home_ = mkdtemp(pattern);
-        std::string runtime = home_ + "/runtime";
-        mkdir(runtime.c_str(), 0700);
-        socket_ = runtime + "/sway-ipc.sock";
-        std::string config = home_ + "/config";
-        std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024 position 0 0\n"
-                                 "default_border normal 2\ndefault_floating_border normal 2\n"
-                                 "xwayland disable\n";
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "I3SOCK"}) unsetenv(name);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            setenv("HOME", home_.c_str(), 1);
-            setenv("SWAYSOCK", socket_.c_str(), 1);
-            setenv("WLR_BACKENDS", "headless", 1);
-            setenv("WLR_RENDERER", "pixman", 1);
-            setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-            execlp("sway", "sway", "--config", config.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
+    HeadlessSway() : home_(make_home()), socket_(home_ + "/runtime/sway-ipc.sock"),
+                     sway_({"sway", "--config", VELVANE_SWAY_CONFIG},
+                           {{"DISPLAY", std::nullopt},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"WAYLAND_SOCKET", std::nullopt},
+                            {"I3SOCK", std::nullopt},
+                            {"LD_PRELOAD", std::nullopt},
+                            {"XDG_RUNTIME_DIR", home_ + "/runtime"},
+                            {"HOME", home_},
+                            {"XDG_CONFIG_HOME", home_ + "/config"},
+                            {"SWAYSOCK", socket_},
+                            {"WLR_BACKENDS", "headless"},
+                            {"WLR_RENDERER", "pixman"},
+                            {"WLR_LIBINPUT_NO_DEVICES", "1"}}) {}
     ~HeadlessSway() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::system(("rm -rf '" + home_ + "'").c_str());
+        sway_.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
     }
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
@@ -104,15 +59,22 @@ public:
     const std::string& socket() const { return socket_; }
 
 private:
+    static std::string make_home() {
+        char pattern[] = "/tmp/velvane-sway-XXXXXX";
+        std::string home = mkdtemp(pattern);
+        mkdir((home + "/runtime").c_str(), 0700);
+        return home;
+    }
+
     std::string home_;
     std::string socket_;
-    pid_t pid_ = -1;
+    Process sway_;
 };
 
 class SwayIpcOnSway : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (missing_tools()) return;
+        if (::velvane::testing_support::missing_programs({"sway", "foot"})) return;
         sway_ = new HeadlessSway();
         ipc_ = new SwayIpc(sway_->socket());
         ready_ = eventually([] {
@@ -130,13 +92,7 @@ protected:
     }
 
     void SetUp() override {
-        if (auto missing = missing_tools()) {
-            const char* every = std::getenv("VELVANE_NEED_EVERY_TOOL");
-            if (every && std::string(every) == "1") {
-                FAIL() << *missing << " (the full test command runs every suite)";
-            }
-            GTEST_SKIP() << *missing;
-        }
+        VELVANE_NEED("sway", "foot");
         ASSERT_TRUE(ready_) << "sway did not answer on " << sway_->socket();
     }
 

@@ -2,9 +2,12 @@
 by its pid, and client windows that nobody here wrote: foot, a GTK 3 window, and xterm through
 XWayland (under sway).
 
-A compositor's `velvane_env()` is what velvane must see in os.environ to reach it.
+A compositor's `velvane_env()` is what velvane must see in os.environ to reach it; its
+`listing()` is what it lists, for a test that shares it to wait until the windows it opened are
+gone (`wait_gone`).
 """
 
+import collections
 import dataclasses
 import json
 import os
@@ -27,13 +30,8 @@ HEADLESS = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_
 # velvane, not for programs nobody here wrote.
 SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
            "LD_PRELOAD")
-SWAY_CONFIG = """\
-output HEADLESS-1 resolution 1280x1024 position 0 0
-default_border normal 2
-default_floating_border normal 2
-focus_follows_mouse no
-xwayland enable
-"""
+# The one sway configuration of the C++ and Python suites (the C++ test has its path from CMake).
+SWAY_CONFIG = pathlib.Path(__file__).resolve().parent / "sway.config"
 
 
 def read_line(stream, timeout=DEADLINE):
@@ -143,6 +141,21 @@ class Compositor:
         stop(self.process)
         self.log.close()
 
+    def listing(self):
+        """What the compositor lists now, one entry a window (see wait_gone)."""
+        raise NotImplementedError
+
+    def wait_gone(self, before):
+        """Returns once the compositor lists no window that `before` (a listing() taken earlier)
+        did not have: the windows opened since then have gone."""
+        def new():
+            return list((collections.Counter(self.listing()) - collections.Counter(before)).elements())
+
+        try:
+            wait_for(lambda: not new(), f"{self.name} to stop listing the windows the test opened")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; still listed: {new()!r}") from None
+
     def run(self, *args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True,
                                 errors="replace", timeout=DEADLINE)
@@ -204,17 +217,15 @@ class Compositor:
 
 
 class Sway(Compositor):
-    """sway with a minimal config (a 1280x1024 output, title bars, XWayland on demand); its IPC
-    socket is SWAYSOCK, placed by us in the private runtime directory."""
+    """sway with the suites' config (sway.config: a 1280x1024 output, title bars, XWayland on
+    demand); its IPC socket is SWAYSOCK, placed by us in the private runtime directory."""
 
     name = "sway"
 
     def command(self):
-        config = self.home / "sway.config"
-        config.write_text(SWAY_CONFIG)
         self.swaysock = str(self.runtime / "sway-ipc.sock")
         self.env["SWAYSOCK"] = self.swaysock
-        return ["sway", "--config", str(config)]
+        return ["sway", "--config", str(SWAY_CONFIG)]
 
     def wait_ready(self):
         wait_for(lambda: self._answers(), "sway to answer on its IPC socket")
@@ -242,6 +253,10 @@ class Sway(Compositor):
 
     def views(self):
         return list(views_of(self.tree()))
+
+    def listing(self):
+        """The views' container ids (a view's id outlives any change of its title)."""
+        return sorted(view["id"] for view in self.views())
 
     def view(self, title):
         """The view with exactly this title, or None."""
@@ -305,6 +320,10 @@ class Labwc(Compositor):
         # The empty screen is black: a black window shows before it is mapped.
         return self.shows(client.colour) and client.title in self._titles()
 
+    def listing(self):
+        """The windows' titles (labwc tells nothing else of them)."""
+        return sorted(self._titles())
+
     def _titles(self):
         """The titles the compositor announces, read by a finder of its own."""
         import velvane
@@ -335,3 +354,6 @@ class Weston(Compositor):
 
     def wait_mapped(self, client):
         raise NotImplementedError("weston lists no windows to its clients")
+
+    def listing(self):
+        return []

@@ -1,11 +1,16 @@
-"""Headless Wayland compositors for the tests, one of each kind per test module, and the
-clients a test opens on them (closed when the test ends): the fixtures of the Wayland suite
-and of its reliability suite, whose conftest files import them.
+"""Headless Wayland compositors for the tests, each kind started once per test session and
+shared, and the clients a test opens on them: the fixtures of the Wayland suite and of its
+reliability suite, whose conftest files import them.
 
 A test reaches a compositor through `on_sway`, `on_labwc` or `on_weston`: these point
 os.environ (WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK; DISPLAY unset) at it for the test,
 so velvane.get_finder() called in the test finds it. A missing compositor, client or tool
 leaves the test out through tests/needed.py, naming it.
+
+Sharing leaves no test depending on another: the clients a test opens (`sway_clients`,
+`labwc_clients`, `wlroots_clients`) are closed when it ends, and the test waits until the
+compositor lists none of their windows. A test that stops, kills or breaks its compositor on
+purpose starts one of its own instead (the reliability suite's `own_compositor`).
 """
 
 import itertools
@@ -43,27 +48,69 @@ def need(programs=(), reason=None):
         needed.unavailable(reason)
 
 
-def _compositor(kind, tmp_path_factory):
-    cls, tools = COMPOSITORS[kind]
-    need(tools)
-    compositor = cls(tmp_path_factory.mktemp(kind))
-    yield compositor
-    compositor.close()
+class Compositors:
+    """Starts each kind of compositor once, on first use, and stops them all at the end (as
+    tests/x11/conftest.py's Desktops does with the X desktops)."""
+
+    def __init__(self):
+        self.home = None
+        self.started = {}
+        self.failed = {}
+
+    def get(self, kind):
+        cls, tools = COMPOSITORS[kind]
+        need(tools)
+        # A compositor that failed to start fails every test that needs it with the same error.
+        if kind in self.failed:
+            raise self.failed[kind]
+        if kind not in self.started:
+            home = self.home / kind
+            home.mkdir()
+            try:
+                self.started[kind] = cls(home)
+            except Exception as error:
+                self.failed[kind] = error
+                raise
+        compositor = self.started[kind]
+        if compositor.process.poll() is not None:
+            raise AssertionError(f"the shared {kind} exited with {compositor.process.returncode} "
+                                 f"during an earlier test: {compositor.log_text()}")
+        return compositor
+
+    def close(self):
+        for compositor in self.started.values():
+            compositor.close()
+        self.started.clear()
 
 
-@pytest.fixture(scope="module")
-def sway(tmp_path_factory):
-    yield from _compositor("sway", tmp_path_factory)
+# The session's one set: pytest keeps a session fixture per conftest that defines it, and the
+# conftests of tests/wayland and tests/reliability/wayland both import the fixtures below.
+SHARED = Compositors()
 
 
-@pytest.fixture(scope="module")
-def labwc(tmp_path_factory):
-    yield from _compositor("labwc", tmp_path_factory)
+@pytest.fixture(scope="session")
+def compositors(tmp_path_factory):
+    if SHARED.home is None:
+        SHARED.home = tmp_path_factory.mktemp("compositors")
+    yield SHARED
+    SHARED.close()
 
 
-@pytest.fixture(scope="module")
-def weston(tmp_path_factory):
-    yield from _compositor("weston", tmp_path_factory)
+# Asked of `compositors` by each test, so that a test finds a shared compositor that has exited
+# under an earlier one named as such.
+@pytest.fixture
+def sway(compositors):
+    return compositors.get("sway")
+
+
+@pytest.fixture
+def labwc(compositors):
+    return compositors.get("labwc")
+
+
+@pytest.fixture
+def weston(compositors):
+    return compositors.get("weston")
 
 
 @pytest.fixture
@@ -93,11 +140,13 @@ def on_wlroots(request, monkeypatch):
 
 
 class Clients:
-    """Client windows of one test on one compositor, closed when the test ends."""
+    """Client windows of one test on one compositor, closed when the test ends, which then waits
+    until the compositor lists none of the windows opened since."""
 
     def __init__(self, compositor):
         self.compositor = compositor
         self.started = []
+        self.listed = compositor.listing()
 
     def foot(self, title, colour="336699", size=None):
         need(CLIENT_TOOLS["foot"])
@@ -111,6 +160,10 @@ class Clients:
         need(CLIENT_TOOLS["xterm"])
         return self._keep(self.compositor.xterm(title))
 
+    def spawn(self, args, title, colour="", **kwargs):
+        """Any other client (Compositor.spawn)."""
+        return self._keep(self.compositor.spawn(args, title, colour, **kwargs))
+
     def _keep(self, client):
         self.started.append(client)
         return client
@@ -118,6 +171,7 @@ class Clients:
     def close(self):
         for client in self.started:
             self.compositor.close_client(client)
+        self.compositor.wait_gone(self.listed)
 
 
 def _clients_on(compositor):

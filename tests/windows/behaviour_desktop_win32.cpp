@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/processes.hpp"
 #include "tests/windows/behaviour_desktop.hpp"
 #include "tests/windows/test_window_class.hpp"
 
@@ -31,28 +32,16 @@ std::wstring helper_path() {
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"velvane_test_helper.exe";
 }
 
-// A helper process, ended by its owner however the test went.
+// A helper process, ended by its owner however the test went (tests/processes.hpp).
 class Helper {
 public:
-    Helper(const WindowSpec& spec, bool hung) {
-        std::wstring command = L"velvane_test_helper.exe " + std::wstring(hung ? L"hung " : L"serve ") +
-                               encode_spec(spec);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        if (!CreateProcessW(helper_path().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, nullptr, &startup, &process_))
-            throw std::runtime_error("the helper process did not start");
-        CloseHandle(process_.hThread);
-    }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-    ~Helper() {
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hProcess);
-    }
+    Helper(const WindowSpec& spec, bool hung)
+        : process_(helper_path(),
+                   L"velvane_test_helper.exe " + std::wstring(hung ? L"hung " : L"serve ") +
+                       encode_spec(spec),
+                   "the helper process") {}
 
-    DWORD id() const { return process_.dwProcessId; }
+    DWORD id() const { return process_.id(); }
 
     // The helper's visible top-level window, once it has one.
     HWND window() const {
@@ -61,7 +50,7 @@ public:
     }
 
 private:
-    PROCESS_INFORMATION process_{};
+    testing_support::Process process_;
 };
 
 std::vector<HWND> own_windows;

@@ -17,6 +17,7 @@
 #include "core/exceptions.hpp"
 #include "core/screenshot.hpp"
 #include "tests/windows/behaviour_desktop.hpp"
+#include "tests/windows/window_cases.hpp"
 #include "windows/finder.hpp"
 #include "windows/window.hpp"
 
@@ -82,6 +83,10 @@ std::vector<int> size_of(const std::unique_ptr<Size>& size) {
     return {size->get_width(), size->get_height()};
 }
 
+std::vector<int> sides(const Track& track) {
+    return {static_cast<int>(track.width), static_cast<int>(track.height)};
+}
+
 // NOTE: another process's new window may be raised when it is activated, a moment after it
 // shows (Wine does so), so the listing is compared with the stacking order the desktop has
 // at the same moment, and the test's own windows with the order they were opened in.
@@ -115,14 +120,6 @@ TEST_F(Behaviour, ListsVisibleWindowsTopFirstWithTheirOwnersUntitledIncluded) {
     EXPECT_EQ(*found->get_process_id(), static_cast<int>(helper));
 }
 
-struct TitleCase {
-    const char* name;
-    std::u16string title;
-    std::string utf8;
-};
-
-void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.name; }
-
 class Titles : public Behaviour, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(Titles, ComeBackAsUtf8FromThisAndAnotherProcess) {
@@ -132,17 +129,8 @@ TEST_P(Titles, ComeBackAsUtf8FromThisAndAnotherProcess) {
     }
 }
 
-const std::u16string long_title = std::u16string(3000, u'x') + u"\u00e9";
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Titles,
-    ::testing::Values(TitleCase{"ascii", u"plain", "plain"},
-                      TitleCase{"accents_and_cjk", u"Fen\u00eatre \u2013 \u7a93", "Fen\xc3\xaatre \xe2\x80\x93 \xe7\xaa\x93"},
-                      TitleCase{"surrogate_pair", u"clef \U0001D11E", "clef \xf0\x9d\x84\x9e"},
-                      TitleCase{"unpaired_surrogate", u"a\xD800z", "a\xef\xbf\xbdz"},
-                      TitleCase{"empty", u"", ""},
-                      TitleCase{"long", long_title, std::string(3000, 'x') + "\xc3\xa9"}),
-    [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, Titles, ::testing::ValuesIn(title_cases()),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 
 TEST_F(Behaviour, SizeCornersMoveAndResizeReadBackExactly) {
     WindowSpec spec;
@@ -158,16 +146,7 @@ TEST_F(Behaviour, SizeCornersMoveAndResizeReadBackExactly) {
     EXPECT_EQ(points(*window), (std::vector<int>{-40, 60, 280, 60, 280, 300, -40, 300}));
 }
 
-struct LimitCase {
-    const char* name;
-    Owner owner;
-    std::optional<Track> min_track, max_track;
-    std::vector<int> min_size, max_size;
-};
-
-void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
-
-class SizeLimits : public Behaviour, public ::testing::WithParamInterface<LimitCase> {};
+class SizeLimits : public Behaviour, public ::testing::WithParamInterface<SizeLimitCase> {};
 
 TEST_P(SizeLimits, ComeFromTheWindowOrFallBackWithinAboutASecond) {
     WindowSpec spec;
@@ -176,22 +155,16 @@ TEST_P(SizeLimits, ComeFromTheWindowOrFallBackWithinAboutASecond) {
     spec.max_track = GetParam().max_track;
     auto window = wrap(desk().open(spec));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(size_of(window->get_min_size()), GetParam().min_size);
-    EXPECT_EQ(size_of(window->get_max_size()), GetParam().max_size);
+    EXPECT_EQ(size_of(window->get_min_size()), sides(GetParam().min_size));
+    EXPECT_EQ(size_of(window->get_max_size()), sides(GetParam().max_size));
     // Not a speed goal: a hung window must not keep the caller much past the one-second bound.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, SizeLimits,
-    ::testing::Values(
-        LimitCase{"handled", Owner::self, Track{200, 150}, Track{800, 600}, {200, 150}, {800, 600}},
-        LimitCase{"handled_in_another_process", Owner::other_process, Track{210, 160},
-                  Track{810, 610}, {210, 160}, {810, 610}},
-        LimitCase{"unhandled", Owner::self, std::nullopt, std::nullopt, {1, 1}, {INT_MAX, INT_MAX}},
-        LimitCase{"hung_in_another_process", Owner::hung_process, Track{200, 150},
-                  Track{800, 600}, {1, 1}, {INT_MAX, INT_MAX}}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Owners, SizeLimits, ::testing::ValuesIn(size_limit_cases()),
+                         [](const ::testing::TestParamInfo<SizeLimitCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(Behaviour, ResizeStopsAtTheTrackSizesTheWindowAnswers) {
     WindowSpec spec;

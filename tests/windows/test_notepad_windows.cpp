@@ -4,13 +4,11 @@
 // for WM_ERASEBKGND and WM_PRINTCLIENT, and notepad's text area comes back black.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/processes.hpp"
 #include "tests/windows/test_window_class.hpp"
 #include "windows/finder.hpp"
 #include "windows/window.hpp"
@@ -21,14 +19,8 @@ namespace {
 using core::Point;
 using core::Size;
 
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using ::velvane::testing_support::eventually;
+using ::velvane::testing_support::Process;
 
 std::vector<LONG> corners(HWND hwnd) {
     RECT rect{};
@@ -39,27 +31,14 @@ std::vector<LONG> corners(HWND hwnd) {
 class Notepad : public ::testing::Test {
 protected:
     void SetUp() override {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        std::wstring command = L"notepad.exe";
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process_))
-            << "notepad.exe did not start";
-        CloseHandle(process_.hThread);
-        hwnd_ = wait_for_window_of(process_.dwProcessId);
+        hwnd_ = wait_for_window_of(notepad_.id());
         ASSERT_NE(hwnd_, nullptr) << "notepad showed no window";
     }
 
-    void TearDown() override {
-        if (!process_.hProcess) return;
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hProcess);
-    }
+    int pid() const { return static_cast<int>(notepad_.id()); }
 
-    int pid() const { return static_cast<int>(process_.dwProcessId); }
-
-    PROCESS_INFORMATION process_{};
+    // Ended with the test, however it went.
+    Process notepad_{L"", L"notepad.exe", "notepad.exe"};
     HWND hwnd_ = nullptr;
 };
 
@@ -86,8 +65,7 @@ TEST_F(Notepad, IsListedFoundMovedResizedMinimisedRestoredAndClosed) {
         << "not restored";
 
     window->close();
-    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0)
-        << "notepad did not end on WM_CLOSE";
+    EXPECT_TRUE(notepad_.ended_within(10000)) << "notepad did not end on WM_CLOSE";
     EXPECT_FALSE(*window->is_valid());
 }
 

@@ -11,6 +11,7 @@
 #include "core/exceptions.hpp"
 #include "core/screenshot.hpp"
 #include "tests/windows/desktop_fixture.hpp"
+#include "tests/windows/window_cases.hpp"
 
 namespace velvane::windows {
 bool insert_after_handles_are_zero_and_one();
@@ -261,25 +262,27 @@ TEST_F(DesktopTest, ProcessIdIsTheOwnersAndZeroWhenTheSystemWritesNothing) {
     EXPECT_EQ(*window->get_process_id(), 0);
 }
 
-struct Limits {
-    std::string name;
-    std::optional<sim::Extent> min_track, max_track;
-    bool hung;
-    Size min, max;
-};
+class SizeLimits : public DesktopTest, public ::testing::WithParamInterface<SizeLimitCase> {};
 
-class SizeLimits : public DesktopTest, public ::testing::WithParamInterface<Limits> {};
+std::optional<sim::Extent> extent(const std::optional<Track>& track) {
+    if (!track) return std::nullopt;
+    return sim::Extent{track->width, track->height};
+}
 
-constexpr int unlimited = std::numeric_limits<int>::max();
+// A window of another process is one with another process id here, a hung one also answers
+// no message.
+constexpr DWORD other_process_id = 4242;
 
 TEST_P(SizeLimits, ComeFromMinMaxInfoOrFallBack) {
     sim::WindowSetup setup;
-    setup.min_track = GetParam().min_track;
-    setup.max_track = GetParam().max_track;
-    setup.hung = GetParam().hung;
+    setup.min_track = extent(GetParam().min_track);
+    setup.max_track = extent(GetParam().max_track);
+    if (GetParam().owner != Owner::self) setup.process_id = other_process_id;
+    setup.hung = GetParam().owner == Owner::hung_process;
     auto window = wrap(open(setup));
-    EXPECT_EQ(*window->get_min_size(), GetParam().min);
-    EXPECT_EQ(*window->get_max_size(), GetParam().max);
+    const Track min = GetParam().min_size, max = GetParam().max_size;
+    EXPECT_EQ(*window->get_min_size(), Size(static_cast<int>(min.width), static_cast<int>(min.height)));
+    EXPECT_EQ(*window->get_max_size(), Size(static_cast<int>(max.width), static_cast<int>(max.height)));
     // The wait is bounded and gives up at once on a window the system knows to be hung.
     for (const auto& call : calls_to("SendMessageTimeoutA")) {
         EXPECT_EQ(call.args[1], 0x24);
@@ -290,50 +293,21 @@ TEST_P(SizeLimits, ComeFromMinMaxInfoOrFallBack) {
     EXPECT_EQ(calls_to("SendMessageTimeoutA").size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, SizeLimits,
-    ::testing::Values(
-        Limits{"tracked", sim::Extent{120, 80}, sim::Extent{1600, 900}, false, Size(120, 80),
-               Size(1600, 900)},
-        Limits{"untouched", std::nullopt, std::nullopt, false, Size(1, 1),
-               Size(unlimited, unlimited)},
-        Limits{"negative", sim::Extent{-5, 0}, sim::Extent{0, -7}, false, Size(1, 1),
-               Size(unlimited, unlimited)},
-        Limits{"one_side_each", sim::Extent{200, 0}, sim::Extent{0, 700}, false, Size(200, 1),
-               Size(unlimited, 700)},
-        Limits{"hung", sim::Extent{120, 80}, sim::Extent{1600, 900}, true, Size(1, 1),
-               Size(unlimited, unlimited)}),
-    [](const ::testing::TestParamInfo<Limits>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, SizeLimits, ::testing::ValuesIn(size_limit_cases()),
+                         [](const ::testing::TestParamInfo<SizeLimitCase>& info) {
+                             return info.param.name;
+                         });
 
-struct Title {
-    std::string name;
-    std::u16string units;
-    std::string utf8;
-};
-
-class Titles : public DesktopTest, public ::testing::WithParamInterface<Title> {};
+class Titles : public DesktopTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(Titles, ComeBackAsUtf8WithUnpairedSurrogatesReplaced) {
     sim::WindowSetup setup;
-    setup.title = GetParam().units;
+    setup.title = GetParam().title;
     EXPECT_EQ(*wrap(open(setup))->get_title(), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Titles,
-    ::testing::Values(Title{"empty", u"", ""}, Title{"ascii", u"Editor", "Editor"},
-                      Title{"cyrillic", u"Терминал", "Терминал"},
-                      Title{"astral_pair", u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
-                      Title{"lone_high", std::u16string{u'a', char16_t{0xD800}, u'b'},
-                            "a\xEF\xBF\xBD" "b"},
-                      Title{"lone_low_at_start", std::u16string{char16_t{0xDC00}, u'x'},
-                            "\xEF\xBF\xBDx"},
-                      Title{"high_at_end", std::u16string{u'x', char16_t{0xDBFF}},
-                            "x\xEF\xBF\xBD"},
-                      Title{"lone_high_inside_lone_low_at_end",
-                            std::u16string{u'A', char16_t{0xD800}, u'B', char16_t{0xDC00}},
-                            "A\xEF\xBF\xBD" "B\xEF\xBF\xBD"}),
-    [](const ::testing::TestParamInfo<Title>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, Titles, ::testing::ValuesIn(title_cases()),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 
 TEST_F(DesktopTest, TitleReadWithTheLengthFirstThenTwoConversions) {
     sim::WindowSetup setup;

@@ -3,16 +3,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/processes.hpp"
 #include "x11/capture.hpp"
 #include "x11/connection.hpp"
 #include "x11/requests.hpp"
@@ -21,35 +22,29 @@ namespace velvane::x11 {
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(20);
+using ::velvane::testing_support::Process;
 
-// An Xvfb of our own, started with -displayfd and stopped by its pid.
+// An Xvfb of our own, started with -displayfd, stopped and reaped with its Process.
 class PrivateServer {
 public:
     PrivateServer() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
+        // Only the writing end goes to Xvfb.
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        try {
+            server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                                     "-nolisten", "tcp", "-screen", "0",
+                                                     "1600x1200x24"});
+        } catch (...) {
             close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            dup2(null, STDOUT_FILENO);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1600x1200x24", static_cast<char*>(nullptr));
-            _exit(127);
+            close(fds[1]);
+            throw;
         }
         close(fds[1]);
         display_ = read_display(fds[0]);
         close(fds[0]);
     }
-    ~PrivateServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
 
     // ":N", or "" when the server did not start in time.
     const std::string& display() const noexcept { return display_; }
@@ -69,26 +64,24 @@ private:
         return "";
     }
 
-    pid_t pid_ = -1;
+    std::optional<Process> server_;
     std::string display_;
 };
 
 class SharedMemoryCapture : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new PrivateServer();
+        if (!::velvane::testing_support::missing_programs({"Xvfb"})) server_ = new PrivateServer();
     }
     static void TearDownTestSuite() { delete server_; }
 
     void SetUp() override {
+        VELVANE_NEED("Xvfb");
         ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
         setenv("DISPLAY", server_->display().c_str(), 1);
         connection_ = std::make_unique<Connection>();
         if (!connection_->extensions().shm || !connection_->extensions().composite) {
-            // The full test command runs every suite (see tests/needed.py).
-            const char* every = std::getenv("VELVANE_NEED_EVERY_TOOL");
-            if (every && std::string(every) == "1") FAIL() << "missing: MIT-SHM or Composite in Xvfb";
-            GTEST_SKIP() << "the server offers no MIT-SHM or Composite";
+            VELVANE_UNAVAILABLE("missing: MIT-SHM or Composite in Xvfb");
         }
     }
 

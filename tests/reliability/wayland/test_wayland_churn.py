@@ -23,13 +23,14 @@ CHURNING = {"churn-a": "c04020", "churn-b": "3050d0"}
 
 
 @pytest.fixture
-def churning(on_wlroots):
-    """The two churning clients by name."""
+def churning(on_wlroots, wlroots_clients):
+    """The two churning clients by name; the test's clients, so its end waits until the
+    compositor lists none of their windows."""
     need(reason=gtk_missing())
     started = {}
     try:
         for name, colour in CHURNING.items():
-            client = on_wlroots.spawn(
+            client = wlroots_clients.spawn(
                 [sys.executable, str(HERE / "churn_client.py"), name, colour], name, colour,
                 env=dict(on_wlroots.env, GDK_BACKEND="wayland"), stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, text=True)

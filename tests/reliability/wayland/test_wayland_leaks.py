@@ -9,7 +9,7 @@ import os
 import pytest
 
 import velvane
-from leakcheck import leftovers
+from leakcheck import leftovers, raises
 from processes import wait_for
 from velvane.exceptions import WindowDoesNotValidException
 from wayland_desktop import centre, rgb
@@ -21,13 +21,6 @@ MEGABYTE = 1 << 20
 COLOUR = "d2691e"
 
 
-def raises(error, call):
-    def operation():
-        with pytest.raises(error):
-            call()
-    return operation
-
-
 def captured(window):
     def operation():
         assert centre(window.get_screenshot()) == rgb(COLOUR)
@@ -35,8 +28,8 @@ def captured(window):
 
 
 @pytest.fixture(scope="module", params=["sway", "labwc"])
-def operations(request):
-    compositor = request.getfixturevalue(request.param)
+def operations(request, compositors):
+    compositor = compositors.get(request.param)
     clients = Clients(compositor)
     with pytest.MonkeyPatch.context() as patch:
         compositor.enter(patch)

@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from leakcheck import growth
+from leakcheck import growth, raises
 from velvane.exceptions import (InvalidSizeException, WindowDoesNotFoundException,
                                 WindowDoesNotValidException)
 from velvane.geometry import Point, Size
@@ -13,13 +13,6 @@ from velvane.geometry import Point, Size
 pytestmark = pytest.mark.skipif(
     bool(os.environ.get("VELVANE_SANITIZED")), reason="the sanitizers' own bookkeeping grows"
 )
-
-
-def raises(error, call):
-    def operation():
-        with pytest.raises(error):
-            call()
-    return operation
 
 
 @pytest.fixture

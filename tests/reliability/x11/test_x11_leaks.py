@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from leakcheck import growth
+from leakcheck import growth, raises
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
 from x11_reliability import found, lists_only_live, XClient, finder_on
@@ -15,13 +15,6 @@ pytestmark = pytest.mark.skipif(
 )
 
 MEGABYTE = 1 << 20
-
-
-def raises(error, call):
-    def operation():
-        with pytest.raises(error):
-            call()
-    return operation
 
 
 @pytest.fixture(scope="module")
