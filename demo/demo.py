@@ -23,9 +23,8 @@ COLOURS = ["red", "green", "blue"]
 RED = (255, 0, 0)
 
 
-def wait_for(what, check, timeout=20.0):
-    """Polls check() until it answers something true; window managers act asynchronously, and
-    on a busy machine three new Tk windows can take seconds to show."""
+def wait_for(what, check, timeout=5.0):
+    """Polls check() until it answers something true; window managers act asynchronously."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:

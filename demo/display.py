@@ -40,12 +40,35 @@ def private_display(window_manager="openbox"):
             os.environ["DISPLAY"] = previous
 
 
-def wait_for_window_manager(timeout=5.0):
+def wait_for_window_manager(timeout=20.0):
+    """Waits until the window manager manages new windows. openbox names its check window a
+    moment before it takes over map requests, and a window mapped in between is never managed:
+    so a probe window is mapped each second until the window manager lists one."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                               capture_output=True, text=True)
-        if "window id" in probe.stdout:
-            return
+    while not root_property("_NET_SUPPORTING_WM_CHECK"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the window manager did not start")
         time.sleep(0.02)
-    raise RuntimeError("the window manager did not start")
+    probes = []
+    try:
+        while not root_property("_NET_CLIENT_LIST"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the window manager manages no window")
+            if not probes or time.monotonic() > probed + 1.0:
+                probes.append(subprocess.Popen(["xmessage", "-geometry", "+0+0", "probe"],
+                                               stderr=subprocess.DEVNULL))
+                probed = time.monotonic()
+            time.sleep(0.02)
+    finally:
+        for probe in probes:
+            probe.terminate()
+            probe.wait()
+    # The demo's listing starts from an empty desktop.
+    while root_property("_NET_CLIENT_LIST") and time.monotonic() < deadline:
+        time.sleep(0.02)
+
+
+def root_property(name):
+    """Whether the root window's property `name` names at least one window."""
+    out = subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout
+    return "# 0x" in out
