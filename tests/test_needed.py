@@ -12,19 +12,22 @@ TESTS = pathlib.Path(__file__).resolve().parent
 BUILD = pathlib.Path(os.environ.get("VELVANE_BUILD_DIR", TESTS.parent / "build"))
 
 
-@pytest.fixture
-def path_without_xdotool(tmp_path):
-    """A PATH with every program of this one but xdotool."""
-    bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
+def path_without(folder, program):
+    """A PATH (links in `folder`) with every program of this one but `program`."""
+    folder.mkdir()
     for directory in os.environ["PATH"].split(os.pathsep):
         if not os.path.isdir(directory):
             continue
         for entry in os.scandir(directory):
-            target = bin_dir / entry.name
-            if entry.name != "xdotool" and not target.exists():
+            target = folder / entry.name
+            if entry.name != program and not target.exists():
                 target.symlink_to(entry.path)
-    return str(bin_dir)
+    return str(folder)
+
+
+@pytest.fixture
+def path_without_xdotool(tmp_path):
+    return path_without(tmp_path / "bin", "xdotool")
 
 
 @pytest.mark.parametrize("every_tool, code, outcome",
@@ -44,17 +47,7 @@ def test_a_missing_tool_fails_only_the_full_command(path_without_xdotool, every_
 
 @pytest.fixture
 def path_without_xvfb(tmp_path):
-    """A PATH with every program of this one but Xvfb."""
-    bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
-    for directory in os.environ["PATH"].split(os.pathsep):
-        if not os.path.isdir(directory):
-            continue
-        for entry in os.scandir(directory):
-            target = bin_dir / entry.name
-            if entry.name != "Xvfb" and not target.exists():
-                target.symlink_to(entry.path)
-    return str(bin_dir)
+    return path_without(tmp_path / "bin", "Xvfb")
 
 
 @pytest.mark.parametrize("every_tool, code, outcome",
