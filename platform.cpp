@@ -1,5 +1,7 @@
 // The one place that picks a backend: the build says which are compiled in; where X11 and
-// Wayland both are, the session (WAYLAND_DISPLAY) or VELVANE_BACKEND picks at each call.
+// Wayland both are, the session (WAYLAND_DISPLAY) or VELVANE_BACKEND picks at each call, and on
+// Wayland the program serving the compositor's socket picks the channel: KWin and GNOME Shell
+// list no windows to Wayland clients and are reached over the session bus instead.
 #include "platform.hpp"
 
 #include <cstdlib>
@@ -13,6 +15,12 @@
 #endif
 #if defined(VELVANE_BACKEND_WAYLAND)
 #include "wayland/finder.hpp"
+#endif
+#if defined(VELVANE_BACKEND_KWIN)
+#include "kwin/finder.hpp"
+#endif
+#if defined(VELVANE_BACKEND_GNOME)
+#include "gnome/finder.hpp"
 #endif
 
 namespace velvane {
@@ -35,13 +43,29 @@ bool wants_wayland() {
 }
 #endif
 
+#if defined(VELVANE_BACKEND_WAYLAND)
+// The compositor's socket is connected once: a channel over the session bus lets it go, the
+// wlroots backend speaks Wayland over it (a second connection would wait behind the first
+// where one client is served at a time).
+std::shared_ptr<core::Finder> wayland_finder() {
+    auto socket = wayland::CompositorSocket::connect(wayland::kAnswerTimeout);
+#if defined(VELVANE_BACKEND_KWIN)
+    if (socket.program() == "kwin_wayland") return std::make_shared<kwin::FinderKWin>();
+#endif
+#if defined(VELVANE_BACKEND_GNOME)
+    if (socket.program() == "gnome-shell") return std::make_shared<gnome::FinderGnome>();
+#endif
+    return std::make_shared<wayland::FinderWayland>(std::move(socket));
+}
+#endif
+
 }  // namespace
 
 std::shared_ptr<core::Finder> get_finder() {
 #if defined(VELVANE_BACKEND_WINDOWS)
     return std::make_shared<windows::FinderWindows>();
 #elif defined(VELVANE_BACKEND_X11) && defined(VELVANE_BACKEND_WAYLAND)
-    if (wants_wayland()) return std::make_shared<wayland::FinderWayland>();
+    if (wants_wayland()) return wayland_finder();
     return std::make_shared<x11::FinderX11>();
 #elif defined(VELVANE_BACKEND_X11)
     if (environment("VELVANE_BACKEND") == "wayland")

@@ -47,8 +47,11 @@ public:
     std::string owner_of(const std::string& name, Clock::time_point deadline) const;
 
 private:
+    // NOTE: sd_bus_flush waits without a bound for a bus still authenticating (a daemon that
+    // never greets), so the connection is closed without a flush; every call waits for its
+    // reply, so nothing velvane sent is still queued then.
     struct Unref {
-        void operator()(sd_bus* bus) const noexcept { sd_bus_flush_close_unref(bus); }
+        void operator()(sd_bus* bus) const noexcept { sd_bus_close_unref(bus); }
     };
     Bus(sd_bus* started, Clock::time_point deadline);
     // One round of processing and waiting; false when the deadline passed.

@@ -31,7 +31,8 @@ T* bind(wl_registry* registry, const Global& global, const wl_interface& interfa
 
 // Connecting has its own deadline (in Display); binding, listing and the geometry source's
 // check share one more.
-Connection::Connection() : registry_(wl_display_get_registry(display_.get())) {
+Connection::Connection(CompositorSocket socket)
+    : display_(std::move(socket)), registry_(wl_display_get_registry(display_.get())) {
     auto call = display_.call();
     if (!registry_) display_.throw_lost();
     wl_registry_add_listener(registry_.get(), &registry_listener, this);

@@ -28,10 +28,10 @@ struct Global {
 
 class Connection {
 public:
-    // Connects, binds what the compositor offers and reads its windows; throws
+    // Speaks Wayland over `socket`, binds what the compositor offers and reads its windows; throws
     // std::runtime_error when it cannot be reached, does not answer, or lists no windows to
     // clients (the message names it and what is missing).
-    Connection();
+    explicit Connection(CompositorSocket socket);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

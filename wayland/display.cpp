@@ -6,71 +6,11 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
-
-#include "wayland/unix_socket.hpp"
 
 namespace velvane::wayland {
 namespace {
-
-std::string display_name() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name && *name ? std::string("WAYLAND_DISPLAY=\"") + name + "\""
-                         : "WAYLAND_DISPLAY unset, so \"wayland-0\"";
-}
-
-[[noreturn]] void cannot_connect(const std::string& why) {
-    throw std::runtime_error("velvane cannot connect to the Wayland compositor (" +
-                             display_name() + "): " + why);
-}
-
-// The compositor's socket, as libwayland finds it: WAYLAND_DISPLAY as a path when absolute,
-// else a name in XDG_RUNTIME_DIR.
-std::string socket_path() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    std::string display = name && *name ? name : "wayland-0";
-    if (display.front() == '/') return display;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) cannot_connect("XDG_RUNTIME_DIR is not set");
-    return std::string(runtime) + "/" + display;
-}
-
-// libwayland's own connect blocks while the compositor's listen backlog is full (a compositor
-// that has stopped accepting): the socket is connected here, with a deadline, and handed over.
-// A socket a parent process handed over in WAYLAND_SOCKET is libwayland's to take.
-wl_display* connect_display() {
-    if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) {
-        wl_display* display = wl_display_connect(nullptr);
-        if (!display) cannot_connect(std::string("WAYLAND_SOCKET: ") + std::strerror(errno));
-        return display;
-    }
-    UniqueFd fd;
-    try {
-        fd = connect_unix(socket_path(), std::chrono::steady_clock::now() + kAnswerTimeout);
-    } catch (const std::system_error& error) {
-        if (error.code().value() == ETIMEDOUT)
-            cannot_connect("it accepted no connection within " +
-                           std::to_string(kAnswerTimeout.count()) + " ms");
-        cannot_connect(std::strerror(error.code().value()));
-    }
-    wl_display* display = wl_display_connect_to_fd(fd.get());
-    if (!display) cannot_connect(std::strerror(errno));
-    fd.release();
-    return display;
-}
-
-// The program of a process, as the kernel names it.
-std::string program_of(int pid) {
-    if (pid <= 0) return "";
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -84,10 +24,14 @@ const wl_callback_listener sync_listener = {on_sync_done};
 
 }  // namespace
 
-Display::Display()
-    : display_(connect_display()),
-      compositor_pid_(peer_process(wl_display_get_fd(display_.get()))),
-      compositor_(program_of(compositor_pid_)) {}
+// A socket a parent process handed over in WAYLAND_SOCKET is libwayland's to take.
+Display::Display(CompositorSocket socket)
+    : compositor_pid_(socket.process()), compositor_(socket.program()) {
+    UniqueFd fd = socket.take();
+    display_.reset(fd ? wl_display_connect_to_fd(fd.get()) : wl_display_connect(nullptr));
+    if (!display_) CompositorSocket::cannot_connect(std::strerror(errno));
+    fd.release();
+}
 
 Display::~Display() = default;
 

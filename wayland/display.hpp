@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 
 #include "wayland/call_clock.hpp"
+#include "wayland/compositor_socket.hpp"
 
 namespace velvane::wayland {
 
@@ -18,10 +19,10 @@ constexpr std::chrono::milliseconds kAnswerTimeout{3000};
 
 class Display {
 public:
-    // Connects to the compositor named by WAYLAND_DISPLAY (or the socket WAYLAND_SOCKET hands
-    // over) within kAnswerTimeout; throws std::runtime_error naming it and the reason when it
-    // cannot.
-    Display();
+    // Speaks Wayland over the compositor's socket (connected within kAnswerTimeout by
+    // CompositorSocket::connect); throws std::runtime_error naming it and the reason when
+    // libwayland cannot take it.
+    explicit Display(CompositorSocket socket);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;

@@ -15,7 +15,8 @@ namespace {
 
 }  // namespace
 
-FinderWayland::FinderWayland() : connection_(std::make_shared<Connection>()) {}
+FinderWayland::FinderWayland(CompositorSocket socket)
+    : connection_(std::make_shared<Connection>(std::move(socket))) {}
 
 std::vector<std::shared_ptr<core::Window>> FinderWayland::get_all_windows() const {
     auto call = connection_->display().call();

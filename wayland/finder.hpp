@@ -12,9 +12,9 @@ namespace velvane::wayland {
 
 class FinderWayland : public core::Finder {
 public:
-    // Connects to the compositor named by WAYLAND_DISPLAY; throws std::runtime_error when it
-    // cannot, or when the compositor lists no windows to clients.
-    FinderWayland();
+    // Speaks Wayland over the compositor's socket; throws std::runtime_error when the
+    // compositor does not answer, or lists no windows to clients.
+    explicit FinderWayland(CompositorSocket socket);
 
     std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
     std::unique_ptr<std::string> get_os() const override;

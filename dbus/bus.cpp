@@ -1,0 +1,164 @@
+// Connecting to a bus, calls bounded by a deadline, and serving the objects exported on it.
+#include "dbus/bus.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace velvane::dbus {
+namespace {
+
+std::uint64_t microseconds_until(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    // sd-bus reads 0 as "its default timeout": a call past its deadline waits a microsecond.
+    return left.count() > 0 ? static_cast<std::uint64_t>(left.count()) : 1;
+}
+
+[[noreturn]] void throw_lost(int error) {
+    throw std::runtime_error(std::string("velvane lost its connection to the D-Bus session bus: ") +
+                             std::strerror(error));
+}
+
+sd_bus* new_client(const std::string& address) {
+    sd_bus* bus = nullptr;
+    check(sd_bus_new(&bus), "creating a D-Bus connection");
+    int result = sd_bus_set_address(bus, address.c_str());
+    if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
+    if (result >= 0) result = sd_bus_start(bus);
+    if (result < 0) {
+        sd_bus_unref(bus);
+        throw std::runtime_error("velvane cannot connect to the D-Bus bus at \"" + address +
+                                 "\": " + std::strerror(-result));
+    }
+    return bus;
+}
+
+}  // namespace
+
+Bus Bus::session(Clock::time_point deadline) {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return at(address, deadline);
+    // Without the variable, a session bus still answers at the runtime folder's "bus" socket.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        throw std::runtime_error(
+            "velvane finds no D-Bus session bus: neither DBUS_SESSION_BUS_ADDRESS nor "
+            "XDG_RUNTIME_DIR is set");
+    return at(std::string("unix:path=") + runtime + "/bus", deadline);
+}
+
+Bus Bus::at(const std::string& address, Clock::time_point deadline) {
+    return Bus(new_client(address), deadline);
+}
+
+Bus::Bus(sd_bus* started, Clock::time_point deadline) : bus_(started) {
+    // sd_bus_start only sends Hello; the bus is ready once its answer, the unique name, is in.
+    while (true) {
+        int ready = sd_bus_is_ready(bus_.get());
+        if (ready < 0) throw_lost(-ready);
+        if (ready > 0) break;
+        if (!process_once(deadline))
+            throw TimeoutError("the D-Bus session bus did not greet velvane in time");
+    }
+    const char* name = nullptr;
+    check(sd_bus_get_unique_name(bus_.get(), &name), "reading this connection's unique name");
+    unique_name_ = name;
+}
+
+Bus::Bus(Bus&&) noexcept = default;
+Bus& Bus::operator=(Bus&&) noexcept = default;
+Bus::~Bus() = default;
+
+bool Bus::process_once(Clock::time_point deadline) const {
+    int processed = sd_bus_process(bus_.get(), nullptr);
+    if (processed < 0) throw_lost(-processed);
+    if (processed > 0) return true;
+    if (Clock::now() >= deadline) return false;
+    int waited = sd_bus_wait(bus_.get(), microseconds_until(deadline));
+    if (waited < 0 && waited != -EINTR) throw_lost(-waited);
+    return true;
+}
+
+Message Bus::method_call(const Target& target, const char* member) const {
+    sd_bus_message* call = nullptr;
+    check(sd_bus_message_new_method_call(bus_.get(), &call, target.destination.c_str(),
+                                         target.path.c_str(), target.interface.c_str(), member),
+          "creating a D-Bus method call");
+    return Message(call);
+}
+
+Message Bus::call(Message& call, Clock::time_point deadline) const {
+    ErrorBuffer error;
+    sd_bus_message* reply = nullptr;
+    int result = sd_bus_call(bus_.get(), call.get(), microseconds_until(deadline), &error.error, &reply);
+    Message answer(reply);
+    if (result >= 0) return answer;
+    const char* member = sd_bus_message_get_member(call.get());
+    std::string what = std::string(member ? member : "a call") + " to " +
+                       (sd_bus_message_get_destination(call.get())
+                            ? sd_bus_message_get_destination(call.get()) : "the bus");
+    // sd-bus names its own failures "System.Error.<errno>"; any other name came from the peer
+    // or the bus daemon.
+    const char* name = sd_bus_error_is_set(&error.error) ? error.error.name : nullptr;
+    bool local = !name || std::strncmp(name, "System.Error.", 13) == 0;
+    if (result == -ETIMEDOUT || (name && std::strcmp(name, SD_BUS_ERROR_NO_REPLY) == 0))
+        throw TimeoutError(what + " had no answer within its deadline");
+    if (name && std::strcmp(name, SD_BUS_ERROR_DISCONNECTED) == 0) throw_lost(-result);
+    if (local && (result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE ||
+                  result == -ESHUTDOWN))
+        throw_lost(-result);
+    if (!local)
+        throw CallError(name, what + " failed: " + name +
+                                  (error.error.message ? std::string(": ") + error.error.message : ""));
+    throw std::runtime_error(what + " failed: " + std::strerror(-result));
+}
+
+bool Bus::serve_until(const std::function<bool()>& done, Clock::time_point deadline) const {
+    while (!done())
+        if (!process_once(deadline)) return done();
+    return true;
+}
+
+std::string Bus::owner_of(const std::string& name, Clock::time_point deadline) const {
+    auto call = method_call({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"},
+                            "GetNameOwner");
+    call.append("s", name.c_str());
+    try {
+        auto reply = this->call(call, deadline);
+        return reply.read_string();
+    } catch (const CallError& error) {
+        if (error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner") return "";
+        throw;
+    }
+}
+
+ExportedObject::ExportedObject(const Bus& bus, const std::string& path, Handler handler)
+    : path_(path), handler_(std::move(handler)) {
+    check(sd_bus_add_object(bus.get(), &slot_, path_.c_str(), &ExportedObject::dispatch, this),
+          "exporting an object on the D-Bus connection");
+}
+
+ExportedObject::~ExportedObject() { sd_bus_slot_unref(slot_); }
+
+int ExportedObject::dispatch(sd_bus_message* call, void* self, sd_bus_error* error) noexcept {
+    if (!sd_bus_message_is_method_call(call, nullptr, nullptr)) return 0;
+    Message message(sd_bus_message_ref(call));
+    try {
+        static_cast<ExportedObject*>(self)->handler_(message);
+        return 1;
+    } catch (const std::exception& failure) {
+        return sd_bus_error_set(error, "org.velvane.Error.Failed", failure.what());
+    } catch (...) {
+        return sd_bus_error_set(error, "org.velvane.Error.Failed", "unknown failure");
+    }
+}
+
+void reply_string(Message& call, const std::string& value) {
+    check(sd_bus_reply_method_return(call.get(), "s", value.c_str()), "answering a D-Bus call");
+}
+
+void reply_empty(Message& call) {
+    check(sd_bus_reply_method_return(call.get(), ""), "answering a D-Bus call");
+}
+
+}  // namespace velvane::dbus

@@ -1,0 +1,179 @@
+// The D-Bus plumbing against a private dbus-daemon: answers, error names kept, deadlines, a
+// lost bus, no bus at all, and exported objects served while their owner waits.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <thread>
+
+#include "dbus/bus.hpp"
+#include "tests/dbus/private_bus.hpp"
+
+namespace velvane::dbus {
+namespace {
+
+using testing_support::PrivateBus;
+using namespace std::chrono_literals;
+
+Clock::time_point in(std::chrono::milliseconds budget) { return Clock::now() + budget; }
+
+// A peer on its own thread with one object: "Echo" answers its string, "Fail" throws, "Mute"
+// never answers.
+class Peer {
+public:
+    explicit Peer(const std::string& address)
+        : bus_(Bus::at(address, in(5s))),
+          object_(bus_, "/test", [](Message& call) {
+              std::string member = sd_bus_message_get_member(call.get());
+              if (member == "Fail") throw std::runtime_error("the peer failed on purpose");
+              if (member == "Mute") return;
+              reply_string(call, call.read_string());
+          }),
+          // Served in short slices, so that the thread sees `stop_` soon after it is set.
+          thread_([this] {
+              while (!stop_) bus_.serve_until([this] { return stop_.load(); }, in(20ms));
+          }) {}
+    ~Peer() {
+        stop_ = true;
+        thread_.join();
+    }
+    const std::string& name() const { return bus_.unique_name(); }
+
+private:
+    Bus bus_;
+    ExportedObject object_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class DbusBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VELVANE_NEED("dbus-daemon");
+        bus_.emplace();
+    }
+    Message call_peer(Bus& bus, const Peer& peer, const char* member) {
+        auto call = bus.method_call({peer.name(), "/test", "org.velvane.Test"}, member);
+        call.append("s", "hello");
+        return call;
+    }
+    std::optional<PrivateBus> bus_;
+};
+
+TEST_F(DbusBus, AnExportedObjectAnswersAndTheSenderIsKnown) {
+    Peer peer(bus_->address());
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    EXPECT_EQ(bus.unique_name().rfind(":", 0), 0u);
+    auto call = call_peer(bus, peer, "Echo");
+    auto reply = bus.call(call, in(5s));
+    EXPECT_EQ(reply.sender(), peer.name());
+    EXPECT_EQ(reply.read_string(), "hello");
+    EXPECT_EQ(bus.owner_of("org.freedesktop.DBus", in(5s)), "org.freedesktop.DBus");
+    EXPECT_EQ(bus.owner_of("org.velvane.Nobody", in(5s)), "");
+}
+
+TEST_F(DbusBus, ErrorRepliesKeepTheirName) {
+    Peer peer(bus_->address());
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    auto failing = call_peer(bus, peer, "Fail");
+    try {
+        bus.call(failing, in(5s));
+        FAIL() << "a failing handler answered";
+    } catch (const CallError& error) {
+        EXPECT_EQ(error.name(), "org.velvane.Error.Failed");
+        EXPECT_NE(std::string(error.what()).find("the peer failed on purpose"), std::string::npos)
+            << error.what();
+    }
+    auto nobody = bus.method_call({"org.velvane.Nobody", "/test", "org.velvane.Test"}, "Echo");
+    try {
+        bus.call(nobody, in(5s));
+        FAIL() << "a call to nobody answered";
+    } catch (const CallError& error) {
+        EXPECT_EQ(error.name(), "org.freedesktop.DBus.Error.ServiceUnknown");
+    }
+}
+
+TEST_F(DbusBus, APeerThatNeverAnswersEndsAtTheDeadline) {
+    Peer peer(bus_->address());
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    auto call = call_peer(bus, peer, "Mute");
+    auto start = Clock::now();
+    EXPECT_THROW(bus.call(call, in(300ms)), TimeoutError);
+    EXPECT_LT(Clock::now() - start, 3s);
+    // The connection is still good for the next call.
+    auto echo = call_peer(bus, peer, "Echo");
+    EXPECT_EQ(bus.call(echo, in(5s)).read_string(), "hello");
+}
+
+TEST_F(DbusBus, AnObjectIsServedWhileItsOwnerWaits) {
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    std::string received;
+    ExportedObject object(bus, "/velvane", [&received](Message& call) {
+        received = call.read_string();
+        reply_empty(call);
+    });
+    std::thread caller([address = bus_->address(), name = bus.unique_name()] {
+        Bus other = Bus::at(address, in(5s));
+        auto call = other.method_call({name, "/velvane", "org.velvane.Test"}, "Answer");
+        call.append("s", "from the other side");
+        other.call(call, in(5s));
+    });
+    bool served = bus.serve_until([&received] { return !received.empty(); }, in(5s));
+    caller.join();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(received, "from the other side");
+    EXPECT_FALSE(bus.serve_until([] { return false; }, in(50ms)));
+}
+
+TEST_F(DbusBus, ALostBusIsSaidSo) {
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    bus_->stop();
+    auto call = bus.method_call({"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus"}, "GetId");
+    try {
+        bus.call(call, in(5s));
+        FAIL() << "a call on a lost bus answered";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("lost its connection"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(DbusNoBus, NoSessionBusIsSaidSo) {
+    std::string address = getenv("DBUS_SESSION_BUS_ADDRESS") ? getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+    try {
+        Bus::session(in(1s));
+        ADD_FAILURE() << "connected without a session bus";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("no D-Bus session bus"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(Bus::at("unix:path=/nonexistent/velvane-bus", in(1s)), std::runtime_error);
+    if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// A socket that accepts connections but never speaks: the greeting is bounded.
+TEST(DbusNoBus, ABusThatNeverGreetsEndsAtTheDeadline) {
+    std::string path = "/tmp/velvane-mute-bus-" + std::to_string(getpid());
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    auto start = Clock::now();
+    EXPECT_THROW(Bus::at("unix:path=" + path, in(300ms)), std::runtime_error);
+    EXPECT_LT(Clock::now() - start, 3s);
+    close(listener);
+    unlink(path.c_str());
+}
+
+}  // namespace
+}  // namespace velvane::dbus

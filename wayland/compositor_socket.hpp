@@ -1,0 +1,37 @@
+// The compositor's socket, connected once: who serves it decides how velvane reaches the
+// desktop, and the wlroots backend then speaks Wayland over the same connection.
+#pragma once
+
+#include <string>
+
+#include "wayland/unix_socket.hpp"
+
+namespace velvane::wayland {
+
+class CompositorSocket {
+public:
+    // Connects to the socket WAYLAND_DISPLAY names (a path, or a name in XDG_RUNTIME_DIR)
+    // within `budget`, or takes the one a parent handed over in WAYLAND_SOCKET; throws
+    // std::runtime_error naming the display and the reason when it cannot.
+    static CompositorSocket connect(std::chrono::milliseconds budget);
+
+    // The connected socket, handed over once; empty for WAYLAND_SOCKET's, which libwayland
+    // takes from the environment itself.
+    UniqueFd take() noexcept { return std::move(fd_); }
+    // The serving program's name as the kernel gives it ("sway", "kwin_wayland",
+    // "gnome-shell"; "" when it cannot be told) and its process (0 then).
+    const std::string& program() const noexcept { return program_; }
+    int process() const noexcept { return process_; }
+
+    // "velvane cannot connect to the Wayland compositor (WAYLAND_DISPLAY=...): <why>".
+    [[noreturn]] static void cannot_connect(const std::string& why);
+
+private:
+    CompositorSocket(UniqueFd fd, int peer);
+
+    UniqueFd fd_;
+    int process_ = 0;
+    std::string program_;
+};
+
+}  // namespace velvane::wayland
