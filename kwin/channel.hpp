@@ -1,0 +1,54 @@
+// One finder's channel to KWin: each call one round of velvane's script, answers taken from
+// KWin's own connection alone.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dbus/bus.hpp"
+
+namespace velvane::kwin {
+
+inline constexpr const char* kKWinName = "org.kde.KWin";
+
+class Channel {
+public:
+    // Serves velvane's answer object on `bus`; a round that takes longer than `timeout` fails.
+    Channel(dbus::Bus bus, std::chrono::milliseconds timeout);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Runs velvane's script on `task` and returns the script's answer. Throws
+    // std::runtime_error saying what went wrong: KWin missing, refusing the script, answering
+    // as Plasma 5 does, leaving mid-call or failing in the script; dbus::TimeoutError (a
+    // std::runtime_error) when KWin or the script did not answer in time. The script is
+    // unloaded and its file removed on every path.
+    nlohmann::json run(const nlohmann::json& task);
+
+    const dbus::Bus& bus() const noexcept { return bus_; }
+
+private:
+    struct Round;
+    class Loaded;
+    // The exported object's calls: "Task" hands the task out, "Answer" takes the result.
+    void serve(dbus::Message& call);
+    // Unloads scripts whose unloading failed earlier (KWin was frozen or gone).
+    void unload_leftovers();
+    nlohmann::json round_trip(const nlohmann::json& task);
+    static int on_owner_changed(sd_bus_message* signal, void* self, sd_bus_error* error) noexcept;
+
+    dbus::Bus bus_;
+    std::chrono::milliseconds timeout_;
+    std::unique_ptr<dbus::ExportedObject> object_;
+    sd_bus_slot* owner_watch_ = nullptr;
+    Round* round_ = nullptr;
+    std::vector<std::string> leftovers_;
+};
+
+}  // namespace velvane::kwin

@@ -1,0 +1,43 @@
+// The KWin window finder: one session-bus connection and script channel, shared by its windows.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/finder.hpp"
+#include "dbus/bus.hpp"
+#include "kwin/channel.hpp"
+#include "kwin/description.hpp"
+
+namespace velvane::kwin {
+
+class FinderKWin : public core::Finder {
+public:
+    // A round's deadline: KWin's slowest answer seen was about 30 ms.
+    static constexpr std::chrono::milliseconds kTimeout{3000};
+
+    // Connects to the session bus; throws std::runtime_error when there is none. KWin itself
+    // is looked for at each call, so a finder outlives a KWin that restarts.
+    FinderKWin();
+    // Over `bus` (a private bus in the tests), each round bounded by `timeout`.
+    FinderKWin(dbus::Bus bus, std::chrono::milliseconds timeout);
+
+    std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
+    std::unique_ptr<std::string> get_os() const override;
+
+    // The generic queries over one script round instead of one per window, filtered here.
+    std::vector<std::string> get_all_titles() const override;
+    std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
+    std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
+
+private:
+    // KWin's windows, top-most first.
+    std::vector<Description> list() const;
+    std::shared_ptr<core::Window> window(const Description& description) const;
+
+    std::shared_ptr<Channel> channel_;
+};
+
+}  // namespace velvane::kwin

@@ -1,0 +1,29 @@
+// WindowKWin actions: each one script round that checks the window and asks KWin to act.
+#include "kwin/window.hpp"
+
+namespace velvane::kwin {
+
+// NOTE: KWin carries out a resize or a change of maximisation once the client has acknowledged
+// it, after the round has answered; a move of the frame is immediate.
+
+void WindowKWin::set_minimize(bool is_minimize) { act({{"op", "minimize"}, {"on", is_minimize}}); }
+
+void WindowKWin::set_fullscreen(bool is_maximize) {
+    act({{"op", "maximize"}, {"on", is_maximize}});
+}
+
+void WindowKWin::resize(core::Size size) {
+    act({{"op", "resize"}, {"width", size.get_width()}, {"height", size.get_height()}});
+}
+
+void WindowKWin::move(core::Point point) {
+    act({{"op", "move"}, {"x", point.get_x()}, {"y", point.get_y()}});
+}
+
+void WindowKWin::close() { act({{"op", "close"}}); }
+
+void WindowKWin::to_foreground() { act({{"op", "activate"}}); }
+
+void WindowKWin::to_background() { act({{"op", "lower"}}); }
+
+}  // namespace velvane::kwin
