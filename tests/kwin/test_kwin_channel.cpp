@@ -1,0 +1,141 @@
+// The KWin channel against a stand-in KWin on a private bus: a call's answer, and each way a
+// round can fail, every one ending with nothing loaded in KWin, no script file left, and the
+// finder answering again once KWin does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.hpp"
+#include "kwin/finder.hpp"
+#include "tests/kwin/fake_kwin.hpp"
+
+namespace velvane::kwin::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr std::chrono::milliseconds kTimeout{500};
+
+class KWinChannel : public ::testing::Test {
+protected:
+    void SetUp() override { VELVANE_NEED("dbus-daemon"); }
+    // The finder's own answer once the stand-in plays the script right.
+    void expect_usable_again(FakeKWin& kwin, FinderKWin& finder) {
+        kwin.play(Play::answer);
+        EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
+    }
+    void expect_clean(FakeKWin& kwin) {
+        EXPECT_THAT(kwin.loaded(), IsEmpty()) << "a script is still loaded in KWin";
+        EXPECT_THAT(runtime_.files(), IsEmpty()) << "a script file is left";
+    }
+
+    PrivateRuntime runtime_;
+};
+
+struct Fault {
+    const char* name;
+    Play play;
+    const char* message;  // what the error says
+};
+
+class KWinFaults : public KWinChannel, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(KWinFaults, FailClearlyAndLeaveNothingBehind) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, GetParam().play);
+    FinderKWin finder(bus.connect(), kTimeout);
+    try {
+        finder.get_all_titles();
+        ADD_FAILURE() << "the call did not fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+    }
+    expect_clean(kwin);
+    expect_usable_again(kwin, finder);
+    expect_clean(kwin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, KWinFaults,
+    ::testing::Values(
+        Fault{"script_throws", Play::fail,
+              "velvane's KWin script failed: TypeError: w.setMaximize is not a function"},
+        Fault{"load_refused", Play::refuse_load, "KWin refused to load velvane's script (loadScript answered -1)"},
+        Fault{"silent_script", Play::silent, "KWin did not answer velvane within 500 ms"},
+        // Only KWin's own connection answers: a forged answer alone is no answer at all.
+        Fault{"spoofed_answer_alone", Play::spoof_alone, "KWin did not answer velvane within 500 ms"},
+        Fault{"plasma5", Play::plasma5, "velvane serves KDE Plasma 6's KWin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KWinChannel, TakesTheAnswerOfKWinAloneAndRefusesAForgedOne) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::spoof);
+    FinderKWin finder(bus.connect(), kTimeout);
+    EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
+    ASSERT_EQ(kwin.seen().size(), 1u);
+    EXPECT_EQ(kwin.seen()[0].spoof_refusal, "org.velvane.Error.Failed");
+    expect_clean(kwin);
+}
+
+TEST_F(KWinChannel, KWinGoneMidCallThenBack) {
+    PrivateBus bus;
+    FinderKWin finder(bus.connect(), std::chrono::milliseconds(3000));
+    {
+        FakeKWin kwin(bus, Play::vanish);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            finder.get_all_windows();
+            ADD_FAILURE() << "the call did not fail";
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr("KWin left the session bus during velvane's call"));
+        }
+        // Noticed when KWin leaves, not at the deadline.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_TRUE(kwin.gone());
+    }
+    try {
+        finder.get_all_windows();
+        ADD_FAILURE() << "the call without KWin did not fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("KWin is not running on this session bus"));
+    }
+    FakeKWin back(bus, Play::answer);
+    expect_usable_again(back, finder);
+    expect_clean(back);
+}
+
+TEST_F(KWinChannel, AWindowGoneBetweenListingAndActionIsInvalid) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::answer);
+    FinderKWin finder(bus.connect(), kTimeout);
+    auto windows = finder.get_all_windows();
+    ASSERT_EQ(windows.size(), 2u);
+    // The stand-in describes only alpha: beta closed after the listing.
+    EXPECT_EQ(*windows[0]->get_title(), "alpha");
+    EXPECT_FALSE(*windows[1]->is_valid());
+    EXPECT_THROW(windows[1]->move(core::Point(1, 2)), core::exceptions::WindowDoesNotValidException);
+    EXPECT_THROW(windows[1]->get_size(), core::exceptions::WindowDoesNotValidException);
+    expect_clean(kwin);
+}
+
+TEST(KWinSessionBus, MissingSessionBusIsAClearError) {
+    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string saved = old ? old : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velvane/bus", 1);
+    try {
+        FinderKWin finder;
+        ADD_FAILURE() << "a finder without a session bus was made";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("cannot connect to the D-Bus bus"));
+    }
+    if (old) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+}  // namespace
+}  // namespace velvane::kwin::testing
