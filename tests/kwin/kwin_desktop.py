@@ -1,0 +1,215 @@
+"""A headless KWin for the tests, on a private runtime folder and a private session bus
+(dbus-daemon), both started and stopped by pid, with its clients: foot, a GTK 3 window and
+xterm through KWin's XWayland. What KWin itself says of its windows comes from a script of the
+test's own, which prints its answer into KWin's log.
+
+`velvane_env()` is what velvane must see in os.environ to reach this KWin.
+"""
+
+import dataclasses
+import itertools
+import json
+import os
+import pathlib
+import subprocess
+import sys
+
+from processes import DEADLINE, stop, wait_for
+
+CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
+# The session the tests run in must not leak into KWin or its clients; under the sanitizers
+# that includes their preloaded runtime, which is there for velvane alone.
+SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
+           "DBUS_SESSION_BUS_ADDRESS", "LD_PRELOAD")
+SOCKET = "velvane-kwin"
+
+# The test's own view of KWin's windows, bottom to top as KWin stacks them; MARK is replaced by
+# a fresh number so that each answer is told from an earlier one in the log.
+LISTING = """
+var order = workspace.stackingOrder, found = [];
+for (var i = 0; i < order.length; i++) {
+    var w = order[i], f = w.frameGeometry;
+    if (w.deleted || !(w.normalWindow || w.dialog)) continue;
+    found.push({title: w.caption, pid: w.pid, x: f.x, y: f.y, width: f.width, height: f.height,
+                min_width: w.minSize.width, min_height: w.minSize.height,
+                max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized, maximized: w.maximizeMode, active: w.active,
+                xwayland: w.resourceClass === "xterm"});
+}
+print("velvane-test MARK " + JSON.stringify(found));
+"""
+
+
+@dataclasses.dataclass
+class Client:
+    process: subprocess.Popen
+    title: str
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+
+class KWin:
+    def __init__(self, home):
+        self.home = pathlib.Path(home)
+        self.runtime = self.home / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        self.clients = []
+        self.marks = itertools.count()
+        self.env = {k: v for k, v in os.environ.items() if k not in SESSION}
+        self.env.update(XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
+                        XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1")
+        self.log_path = self.home / "kwin.log"
+        self.log = open(self.log_path, "wb")
+        self.bus = None
+        self.process = None
+        try:
+            self._start_bus()
+            self._start_kwin()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_bus(self):
+        socket = self.runtime / "bus"
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     f"--address=unix:path={socket}"], env=self.env,
+                                    stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: self._alive(self.bus, "dbus-daemon") and socket.is_socket(),
+                 "the private dbus-daemon to listen")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={socket}"
+
+    def _start_kwin(self):
+        # XWayland puts its socket there, and does not start without it.
+        x11 = pathlib.Path("/tmp/.X11-unix")
+        x11.mkdir(mode=0o1777, exist_ok=True)
+        if x11.stat().st_mode & 0o7777 != 0o1777:
+            x11.chmod(0o1777)
+        # KWin starts this once XWayland is up, with the X display it chose (another X server
+        # may hold :0 on this machine).
+        told = self.home / "x-display"
+        tell = self.home / "tell-display"
+        tell.write_text(f'#!/bin/sh\nprintf %s "$DISPLAY" > "{told}.part" && mv "{told}.part" "{told}"\n')
+        tell.chmod(0o700)
+        self.process = subprocess.Popen(
+            ["kwin_wayland", "--virtual", "--width", "1280", "--height", "720", "--xwayland",
+             "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+             str(tell)], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: self._alive(self.process, "kwin_wayland") and (self.runtime / SOCKET).is_socket(),
+                 "KWin to offer its Wayland socket")
+        self.x_display = wait_for(lambda: self._alive(self.process, "kwin_wayland") and told.exists()
+                                  and told.read_text(), "KWin's XWayland to start")
+        self.env["WAYLAND_DISPLAY"] = SOCKET
+
+    def _alive(self, process, name):
+        if process.poll() is not None:
+            raise AssertionError(f"{name} exited with {process.returncode}: {self.log_text()}")
+        return True
+
+    def log_text(self):
+        self.log.flush()
+        return self.log_path.read_text(errors="replace")[-3000:]
+
+    def velvane_env(self):
+        return {"WAYLAND_DISPLAY": SOCKET, "XDG_RUNTIME_DIR": str(self.runtime),
+                "DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"],
+                "DISPLAY": None, "SWAYSOCK": None, "VELVANE_BACKEND": None}
+
+    def enter(self, monkeypatch):
+        for name, value in self.velvane_env().items():
+            if value is None:
+                monkeypatch.delenv(name, raising=False)
+            else:
+                monkeypatch.setenv(name, value)
+
+    def close(self):
+        for client in list(self.clients):
+            self.close_client(client)
+        for process in (self.process, self.bus):
+            if process:
+                stop(process)
+        self.log.close()
+
+    # KWin's own answers.
+
+    def gdbus(self, path, method, *args):
+        result = subprocess.run(["gdbus", "call", "--session", "--timeout", "5", "--dest",
+                                 "org.kde.KWin", "--object-path", path, "--method", method, *args],
+                                env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        if result.returncode != 0:
+            raise AssertionError(f"gdbus {method} failed: {result.stderr}")
+        return result.stdout.strip()
+
+    def script(self, source):
+        """Runs a script of the test's own in KWin; what it prints after the mark, parsed."""
+        mark = f"m{next(self.marks)}"
+        path = self.home / f"test-script-{mark}.js"
+        path.write_text(source.replace("MARK", mark))
+        name = f"velvane-test-{mark}"
+        loaded = self.gdbus("/Scripting", "org.kde.kwin.Scripting.loadScript", str(path), name)
+        script_id = int(loaded.strip("(),"))
+        try:
+            self.gdbus(f"/Scripting/Script{script_id}", "org.kde.kwin.Script.run")
+            prefix = f"velvane-test {mark} "
+            line = wait_for(lambda: next((line for line in self.log_text().splitlines()
+                                          if prefix in line), None), "the test's KWin script")
+            return json.loads(line.split(prefix, 1)[1])
+        finally:
+            self.gdbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
+            path.unlink()
+
+    def stacking(self):
+        """KWin's windows, bottom to top, as KWin itself describes them."""
+        return self.script(LISTING)
+
+    def window(self, title):
+        return next((w for w in self.stacking() if w["title"] == title), None)
+
+    def scripts_loaded(self, name):
+        return self.gdbus("/Scripting", "org.kde.kwin.Scripting.isScriptLoaded", name) == "(true,)"
+
+    def listing(self):
+        return sorted((w["title"], w["pid"]) for w in self.stacking())
+
+    def wait_gone(self, before):
+        wait_for(lambda: not (set(self.listing()) - set(before)),
+                 "KWin to stop listing the windows the test opened")
+
+    # Clients.
+
+    def spawn(self, args, title, env, **kwargs):
+        process = subprocess.Popen(args, env=env, stderr=subprocess.DEVNULL, **kwargs)
+        client = Client(process, title)
+        self.clients.append(client)
+        return client
+
+    def close_client(self, client):
+        if client in self.clients:
+            self.clients.remove(client)
+        stop(client.process)
+
+    def wait_mapped(self, client):
+        def mapped():
+            if client.process.poll() is not None:
+                raise AssertionError(f"{client.title!r} exited with {client.process.returncode}")
+            return self.window(client.title)
+        wait_for(mapped, f"KWin to manage {client.title!r}")
+        return client
+
+    def foot(self, title):
+        client = self.spawn(["foot", "-o", "locked-title=yes", "--title", title, "sleep", "infinity"],
+                            title, self.env, stdout=subprocess.DEVNULL)
+        return self.wait_mapped(client)
+
+    def gtk(self, title, size="320x240"):
+        env = dict(self.env, GDK_BACKEND="wayland")
+        client = self.spawn([sys.executable, str(CLIENTS / "gtk_window.py"), title, "cc3311", size],
+                            title, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        return self.wait_mapped(client)
+
+    def xterm(self, title):
+        env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
+        env["DISPLAY"] = self.x_display
+        client = self.spawn(["xterm", "-T", title, "-e", "sleep", "infinity"], title, env,
+                            stdout=subprocess.DEVNULL)
+        return self.wait_mapped(client)

@@ -1,0 +1,80 @@
+"""The finder and the window queries on a headless KWin, native Wayland (foot, GTK 3) and
+XWayland (xterm) windows alike, checked against KWin's own answers (a script of the test's
+own) and the clients' real processes."""
+
+import pytest
+
+import velvane
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from processes import wait_for
+
+KINDS = ["foot", "gtk", "xterm"]
+
+
+def test_listing_is_kwins_stacking_top_most_first(clients, title):
+    opened = [clients.open(kind, f"{title} {kind}") for kind in KINDS]
+    finder = velvane.get_finder()
+
+    def matches():
+        listed = [(w.get_title(), w.get_process_id()) for w in finder.get_all_windows()]
+        kwins = [(w["title"], w["pid"]) for w in reversed(clients.kwin.stacking())]
+        return listed == kwins and listed
+    assert wait_for(matches, "velvane's listing to be KWin's stacking")
+    assert sorted(finder.get_all_titles()) == sorted(c.title for c in opened)
+    # Raising the bottom-most window changes KWin's order; the listing follows it.
+    bottom = finder.get_all_windows()[-1]
+    bottom_title = bottom.get_title()
+    bottom.to_foreground()
+    wait_for(lambda: clients.kwin.stacking()[-1]["title"] == bottom_title, "KWin to raise it")
+    assert finder.get_all_titles()[0] == bottom_title
+    assert matches()
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_finds_by_title_and_by_the_clients_real_pid(clients, title, kind):
+    client = clients.open(kind, f"{title} {kind}")
+    finder = velvane.get_finder()
+    by_title = finder.get_window_by_title(f"{title} {kind}"[3:])  # a part of the title
+    assert by_title.get_process_id() == client.pid
+    assert finder.get_window_by_process_id(client.pid).get_title() == client.title
+    with pytest.raises(WindowDoesNotFoundException, match="Window does not found"):
+        finder.get_window_by_title(f"{title} no such window")
+    with pytest.raises(WindowDoesNotFoundException):
+        finder.get_window_by_process_id(2**31 - 1)
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_geometry_and_limits_are_kwins_frame(clients, title, kind):
+    client = clients.open(kind, f"{title} {kind}")
+    window = velvane.get_finder().get_window_by_title(client.title)
+    own = clients.kwin.window(client.title)
+    points, size = window.get_points(), window.get_size()
+    assert (points.left_top.x, points.left_top.y) == (own["x"], own["y"])
+    assert (points.right_bottom.x, points.right_bottom.y) == (own["x"] + own["width"], own["y"] + own["height"])
+    assert (size.width, size.height) == (own["width"], own["height"])
+    # No decoration plugin on this KWin: the frame is the client's, and so are the limits.
+    assert (window.get_min_size().width, window.get_min_size().height) == (
+        max(1, own["min_width"]), max(1, own["min_height"]))
+    assert (window.get_max_size().width, window.get_max_size().height) == (
+        own["max_width"], own["max_height"])
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_closed_window_is_invalid_at_the_next_call(clients, title, kind):
+    client = clients.open(kind, f"{title} {kind}")
+    window = velvane.get_finder().get_window_by_title(client.title)
+    assert window.is_valid()
+    clients.kwin.close_client(client)
+    wait_for(lambda: clients.kwin.window(client.title) is None, "KWin to drop the window")
+    assert not window.is_valid()
+    for call in (window.get_title, window.get_size, window.to_foreground, window.close):
+        with pytest.raises(WindowDoesNotValidException, match="Window does not valid"):
+            call()
+
+
+def test_no_script_file_is_left(clients, title):
+    clients.open("foot", title)
+    finder = velvane.get_finder()
+    for _ in range(3):
+        finder.get_window_by_title(title).get_size()
+    assert not list(clients.kwin.runtime.glob("velvane-kwin-*"))
