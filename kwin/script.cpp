@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <stdexcept>
 
 #include "kwin/script_text.hpp"
@@ -29,6 +28,22 @@ std::string runtime_folder() {
             "velvane needs XDG_RUNTIME_DIR (the session's private runtime folder) to hand its "
             "script to KWin, and it is not set");
     return folder;
+}
+
+bool all_of(const std::string& text, const char* allowed) {
+    return text.find_first_not_of(allowed) == std::string::npos;
+}
+
+// ":" then two dot-separated runs of digits, as the bus daemon gives them.
+bool is_unique_name(const std::string& name) {
+    auto dot = name.find('.');
+    return name.size() > 3 && name[0] == ':' && dot != std::string::npos && dot > 1 &&
+           dot + 1 < name.size() && all_of(name.substr(1, dot - 1), "0123456789") &&
+           all_of(name.substr(dot + 1), "0123456789");
+}
+
+bool is_token(const std::string& token) {
+    return token.size() == 32 && all_of(token, "0123456789abcdef");
 }
 
 void replace(std::string& text, const std::string& mark, const std::string& value) {
@@ -78,11 +93,9 @@ std::string new_token() {
 std::string script_source(const std::string& unique_name, const std::string& token) {
     // The two values go between double quotes in the script: their forms admit no quote,
     // backslash or line break.
-    static const std::regex unique_form(R"(:[0-9]+\.[0-9]+)");
-    static const std::regex token_form("[0-9a-f]{32}");
-    if (!std::regex_match(unique_name, unique_form))
+    if (!is_unique_name(unique_name))
         throw std::invalid_argument("not a D-Bus unique name: " + unique_name);
-    if (!std::regex_match(token, token_form))
+    if (!is_token(token))
         throw std::invalid_argument("not a velvane call token: " + token);
     std::string source = kScriptText;
     replace(source, "@SERVICE@", unique_name);

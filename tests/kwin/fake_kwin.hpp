@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +69,16 @@ private:
     std::string address_;
     Process daemon_;
 };
+
+// The text between `name = "` and the next quote in the script's source, "" if none.
+inline std::string quoted_value(const std::string& text, const std::string& name) {
+    const std::string opening = name + " = \"";
+    auto start = text.find(opening);
+    if (start == std::string::npos) return "";
+    start += opening.size();
+    auto end = text.find('"', start);
+    return end == std::string::npos ? "" : text.substr(start, end - start);
+}
 
 // How the stand-in plays the script's part.
 enum class Play {
@@ -206,9 +215,8 @@ private:
         std::stringstream text;
         text << file.rdbuf();
         seen.text = text.str();
-        std::smatch service, token;
-        std::regex_search(seen.text, service, std::regex("service = \"([^\"]*)\""));
-        std::regex_search(seen.text, token, std::regex("token = \"([^\"]*)\""));
+        const std::string service = quoted_value(seen.text, "service");
+        const std::string token = quoted_value(seen.text, "token");
         Play play;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -222,18 +230,18 @@ private:
             record(seen);
             return;
         }
-        dbus::Target velvane{service[1], kAnswerPath, kAnswerInterface};
+        dbus::Target velvane{service, kAnswerPath, kAnswerInterface};
         if (play == Play::spoof || play == Play::spoof_alone)
-            seen.spoof_refusal = spoof(velvane, token[1]);
+            seen.spoof_refusal = spoof(velvane, token);
         if (play != Play::spoof_alone) {
             auto ask = bus->method_call(velvane, "Task");
-            ask.append("s", std::string(token[1]).c_str());
+            ask.append("s", token.c_str());
             seen.task = bus->call(ask, soon()).read_string();
             auto result = play == Play::fail
                               ? nlohmann::json{{"error", "TypeError: w.setMaximize is not a function"}}
                               : result_for(nlohmann::json::parse(seen.task));
             auto answer = bus->method_call(velvane, "Answer");
-            answer.append("ss", std::string(token[1]).c_str(), result.dump().c_str());
+            answer.append("ss", token.c_str(), result.dump().c_str());
             bus->call(answer, soon());
         }
         record(seen);

@@ -55,11 +55,10 @@ TEST(KWinScriptFile, CallerTextIsNeverInTheSource) {
     ASSERT_EQ(kwin.seen().size(), 3u);
     for (const auto& seen : kwin.seen()) {
         EXPECT_THAT(seen.text, Not(HasSubstr("closeWindow(); (")));
-        std::smatch service, token;
-        ASSERT_TRUE(std::regex_search(seen.text, service, std::regex("service = \"([^\"]*)\"")));
-        ASSERT_TRUE(std::regex_search(seen.text, token, std::regex("token = \"([0-9a-f]{32})\"")));
+        const std::string service = quoted_value(seen.text, "service");
+        const std::string token = quoted_value(seen.text, "token");
         // Byte for byte velvane's fixed text, with only its own address and the token in it.
-        EXPECT_EQ(seen.text, script_source(service[1], token[1]));
+        EXPECT_EQ(seen.text, script_source(service, token));
     }
     EXPECT_EQ(nlohmann::json::parse(kwin.seen()[0].task)["op"], "list");
     EXPECT_EQ(nlohmann::json::parse(kwin.seen()[2].task),
