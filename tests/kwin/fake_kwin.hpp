@@ -117,6 +117,7 @@ struct Seen {
     bool regular = false;
     std::string task;            // the task the script was handed, "" if it asked for none
     std::string spoof_refusal;   // the D-Bus error the spoofing connection got
+    std::string failure;         // why playing the script's part failed, if it did
 };
 
 class FakeKWin {
@@ -162,7 +163,15 @@ private:
             if (to_run_) {
                 auto run = std::move(*to_run_);
                 to_run_.reset();
-                play_script(bus, run);
+                // velvane may have given up on the round already: what failed is recorded.
+                try {
+                    play_script(bus, run);
+                } catch (const std::exception& error) {
+                    Seen failed;
+                    failed.path = run;
+                    failed.failure = error.what();
+                    record(failed);
+                }
             }
         }
         scripts_.clear();
@@ -240,9 +249,12 @@ private:
             auto result = play == Play::fail
                               ? nlohmann::json{{"error", "TypeError: w.setMaximize is not a function"}}
                               : result_for(nlohmann::json::parse(seen.task));
+            // Recorded first: once velvane has the answer, the test may look.
+            record(seen);
             auto answer = bus->method_call(velvane, "Answer");
             answer.append("ss", token.c_str(), result.dump().c_str());
             bus->call(answer, soon());
+            return;
         }
         record(seen);
     }
@@ -251,7 +263,9 @@ private:
     std::string spoof(const dbus::Target& velvane, const std::string& token) {
         auto other = dbus::Bus::at(address_, soon());
         auto answer = other.method_call(velvane, "Answer");
-        nlohmann::json forged{{"windows", nlohmann::json::array({{{"id", "{x}"}, {"title", "forged"}}})}};
+        auto window = window_b();
+        window["title"] = "forged";
+        nlohmann::json forged{{"windows", nlohmann::json::array({window})}};
         answer.append("ss", token.c_str(), forged.dump().c_str());
         try {
             other.call(answer, soon());

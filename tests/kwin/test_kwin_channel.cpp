@@ -43,6 +43,8 @@ struct Fault {
     const char* message;  // what the error says
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
 class KWinFaults : public KWinChannel, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(KWinFaults, FailClearlyAndLeaveNothingBehind) {

@@ -15,11 +15,20 @@ def test_listing_is_kwins_stacking_top_most_first(clients, title):
     opened = [clients.open(kind, f"{title} {kind}") for kind in KINDS]
     finder = velvane.get_finder()
 
-    def matches():
+    def orders():
         listed = [(w.get_title(), w.get_process_id()) for w in finder.get_all_windows()]
-        kwins = [(w["title"], w["pid"]) for w in reversed(clients.kwin.stacking())]
-        return listed == kwins and listed
-    assert wait_for(matches, "velvane's listing to be KWin's stacking")
+        return listed, [(w["title"], w["pid"]) for w in reversed(clients.kwin.stacking())]
+
+    def agree():
+        # KWin may still be activating the newest window: poll until the two reads agree.
+        try:
+            wait_for(lambda: len(set(map(tuple, orders()))) == 1, "the two orders to agree")
+        except AssertionError:
+            pass
+        listed, kwins = orders()
+        assert listed == kwins, "velvane's listing is not KWin's stacking, top-most first"
+        return listed
+    assert len(agree()) == len(opened)
     assert sorted(finder.get_all_titles()) == sorted(c.title for c in opened)
     # Raising the bottom-most window changes KWin's order; the listing follows it.
     bottom = finder.get_all_windows()[-1]
@@ -27,7 +36,7 @@ def test_listing_is_kwins_stacking_top_most_first(clients, title):
     bottom.to_foreground()
     wait_for(lambda: clients.kwin.stacking()[-1]["title"] == bottom_title, "KWin to raise it")
     assert finder.get_all_titles()[0] == bottom_title
-    assert matches()
+    agree()
 
 
 @pytest.mark.parametrize("kind", KINDS)

@@ -100,6 +100,8 @@ struct Spliced {
     const char* token;
 };
 
+void PrintTo(const Spliced& values, std::ostream* out) { *out << values.name; }
+
 class KWinScriptValues : public ::testing::TestWithParam<Spliced> {};
 
 // The two values that go into the source are refused unless in their strict forms.
