@@ -39,6 +39,18 @@ print("velvane-test MARK " + JSON.stringify(found));
 """
 
 
+def agree(read, what):
+    """Polls `read()`, a pair (velvane's answer, KWin's own), until the two are equal, and fails
+    showing both if they never are: KWin may still be placing or activating a new window."""
+    try:
+        wait_for(lambda: (lambda mine, kwins: mine == kwins)(*read()), what)
+    except AssertionError:
+        pass
+    mine, kwins = read()
+    assert mine == kwins, f"{what}: velvane's answer (left) is not KWin's (right)"
+    return mine
+
+
 @dataclasses.dataclass
 class Client:
     process: subprocess.Popen

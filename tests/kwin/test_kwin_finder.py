@@ -6,6 +6,7 @@ import pytest
 
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from kwin_desktop import agree
 from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
@@ -19,16 +20,7 @@ def test_listing_is_kwins_stacking_top_most_first(clients, title):
         listed = [(w.get_title(), w.get_process_id()) for w in finder.get_all_windows()]
         return listed, [(w["title"], w["pid"]) for w in reversed(clients.kwin.stacking())]
 
-    def agree():
-        # KWin may still be activating the newest window: poll until the two reads agree.
-        try:
-            wait_for(lambda: len(set(map(tuple, orders()))) == 1, "the two orders to agree")
-        except AssertionError:
-            pass
-        listed, kwins = orders()
-        assert listed == kwins, "velvane's listing is not KWin's stacking, top-most first"
-        return listed
-    assert len(agree()) == len(opened)
+    assert len(agree(orders, "the listing, top-most first")) == len(opened)
     assert sorted(finder.get_all_titles()) == sorted(c.title for c in opened)
     # Raising the bottom-most window changes KWin's order; the listing follows it.
     bottom = finder.get_all_windows()[-1]
@@ -36,7 +28,7 @@ def test_listing_is_kwins_stacking_top_most_first(clients, title):
     bottom.to_foreground()
     wait_for(lambda: clients.kwin.stacking()[-1]["title"] == bottom_title, "KWin to raise it")
     assert finder.get_all_titles()[0] == bottom_title
-    agree()
+    agree(orders, "the listing after a raise")
 
 
 @pytest.mark.parametrize("kind", KINDS)
@@ -56,16 +48,20 @@ def test_finds_by_title_and_by_the_clients_real_pid(clients, title, kind):
 def test_geometry_and_limits_are_kwins_frame(clients, title, kind):
     client = clients.open(kind, f"{title} {kind}")
     window = velvane.get_finder().get_window_by_title(client.title)
-    own = clients.kwin.window(client.title)
-    points, size = window.get_points(), window.get_size()
-    assert (points.left_top.x, points.left_top.y) == (own["x"], own["y"])
-    assert (points.right_bottom.x, points.right_bottom.y) == (own["x"] + own["width"], own["y"] + own["height"])
-    assert (size.width, size.height) == (own["width"], own["height"])
-    # No decoration plugin on this KWin: the frame is the client's, and so are the limits.
-    assert (window.get_min_size().width, window.get_min_size().height) == (
-        max(1, own["min_width"]), max(1, own["min_height"]))
-    assert (window.get_max_size().width, window.get_max_size().height) == (
-        own["max_width"], own["max_height"])
+
+    def frames():
+        points, size = window.get_points(), window.get_size()
+        mine = (points.left_top.x, points.left_top.y, points.right_bottom.x, points.right_bottom.y,
+                size.width, size.height, window.get_min_size().width,
+                window.get_min_size().height, window.get_max_size().width,
+                window.get_max_size().height)
+        own = clients.kwin.window(client.title)
+        # No decoration plugin on this KWin: the frame is the client's, and so are the limits.
+        kwins = (own["x"], own["y"], own["x"] + own["width"], own["y"] + own["height"],
+                 own["width"], own["height"], max(1, own["min_width"]), max(1, own["min_height"]),
+                 own["max_width"], own["max_height"])
+        return mine, kwins
+    agree(frames, "the frame, corners and limits")
 
 
 @pytest.mark.parametrize("kind", KINDS)
