@@ -40,8 +40,9 @@ struct Channel::Round {
     std::optional<std::string> answer;
 };
 
-// A script loaded in KWin under its name, unloaded with the object (or remembered for later
-// when KWin cannot be reached).
+// A script loaded in KWin under its name, unloaded with the object. NOTE: a KWin too busy to
+// answer in time still gets the unloading: the bus queues it, and KWin acts on it once it
+// serves its connection again.
 class Channel::Loaded {
 public:
     Loaded(Channel& channel, std::string kwin, std::string name)
@@ -51,25 +52,14 @@ public:
             auto call = channel_.bus_.method_call(scripting(kwin_), "unloadScript");
             call.append("s", name_.c_str());
             channel_.bus_.call(call, Clock::now() + kUnloadTimeout);
-        } catch (const dbus::CallError& error) {
-            // A KWin that is gone has nothing loaded any more.
-            if (error.name() != "org.freedesktop.DBus.Error.ServiceUnknown" &&
-                error.name() != "org.freedesktop.DBus.Error.NameHasNoOwner")
-                remember();
         } catch (...) {
-            remember();
+            // Gone (nothing is loaded any more) or late (see above): nothing more to do.
         }
     }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;
 
 private:
-    void remember() noexcept {
-        try {
-            channel_.leftovers_.push_back(name_);
-        } catch (...) {
-        }
-    }
     Channel& channel_;
     std::string kwin_;
     std::string name_;
@@ -113,12 +103,6 @@ void Channel::serve(dbus::Message& call) {
     }
 }
 
-void Channel::unload_leftovers() {
-    std::vector<std::string> names;
-    names.swap(leftovers_);
-    for (const auto& name : names) Loaded(*this, kKWinName, name);
-}
-
 nlohmann::json Channel::run(const nlohmann::json& task) {
     try {
         return round_trip(task);
@@ -131,7 +115,6 @@ nlohmann::json Channel::run(const nlohmann::json& task) {
 // Every call of the round goes to the one KWin found at its start, by its unique name.
 nlohmann::json Channel::round_trip(const nlohmann::json& task) {
     const auto deadline = Clock::now() + timeout_;
-    unload_leftovers();
     Round round;
     round.token = new_token();
     round.task = task.dump();

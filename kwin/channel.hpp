@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,8 +37,6 @@ private:
     class Loaded;
     // The exported object's calls: "Task" hands the task out, "Answer" takes the result.
     void serve(dbus::Message& call);
-    // Unloads scripts whose unloading failed earlier (KWin was frozen or gone).
-    void unload_leftovers();
     nlohmann::json round_trip(const nlohmann::json& task);
     static int on_owner_changed(sd_bus_message* signal, void* self, sd_bus_error* error) noexcept;
 
@@ -48,7 +45,6 @@ private:
     std::unique_ptr<dbus::ExportedObject> object_;
     sd_bus_slot* owner_watch_ = nullptr;
     Round* round_ = nullptr;
-    std::vector<std::string> leftovers_;
 };
 
 }  // namespace velvane::kwin

@@ -90,7 +90,11 @@ enum class Play {
     spoof_alone,   // another connection answers with the token; the script never does
     plasma5,       // loads, but runs scripts at /<id> as Plasma 5 did
     vanish,        // leaves the bus once the script runs
+    freeze,        // stops answering anything for a while when asked to run the script
 };
+
+// How long a frozen stand-in answers nothing: past a round's deadline and its unloading's.
+constexpr auto kFrozen = std::chrono::milliseconds(1800);
 
 // Two windows, top-most first, as the script describes them.
 inline nlohmann::json window_a() {
@@ -159,7 +163,12 @@ private:
         });
         ready_ = true;
         while (!stop_ && !gone_) {
-            bus->serve_until([&] { return stop_ || to_run_; }, dbus::Clock::now() + std::chrono::milliseconds(20));
+            bus->serve_until([&] { return stop_ || to_run_ || frozen_; },
+                             dbus::Clock::now() + std::chrono::milliseconds(20));
+            if (frozen_) {
+                std::this_thread::sleep_for(kFrozen);
+                frozen_ = false;
+            }
             if (to_run_) {
                 auto run = std::move(*to_run_);
                 to_run_.reset();
@@ -191,6 +200,11 @@ private:
             std::string object = play_ == Play::plasma5 ? "/" + std::to_string(id)
                                                         : "/Scripting/Script" + std::to_string(id);
             scripts_[id] = std::make_unique<dbus::ExportedObject>(bus, object, [this, path](dbus::Message& run) {
+                // A frozen KWin never answers this call; what else comes waits until it thaws.
+                if (play_ == Play::freeze) {
+                    frozen_ = true;
+                    return;
+                }
                 dbus::reply_empty(run);
                 to_run_ = path;
             });
@@ -293,6 +307,7 @@ private:
     std::map<int, std::unique_ptr<dbus::ExportedObject>> scripts_;
     std::vector<Seen> seen_;
     std::optional<std::string> to_run_;
+    bool frozen_ = false;
     int next_id_ = 0;
     std::atomic<bool> ready_{false}, stop_{false}, gone_{false};
     std::thread thread_;

@@ -41,6 +41,9 @@ struct Fault {
     const char* name;
     Play play;
     const char* message;  // what the error says
+    // Whether the script is unloaded when the call returns: a frozen KWin unloads it once
+    // it thaws.
+    bool unloaded_at_once = true;
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -57,7 +60,7 @@ TEST_P(KWinFaults, FailClearlyAndLeaveNothingBehind) {
     } catch (const std::runtime_error& error) {
         EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
     }
-    expect_clean(kwin);
+    if (GetParam().unloaded_at_once) expect_clean(kwin);
     expect_usable_again(kwin, finder);
     expect_clean(kwin);
 }
@@ -69,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
               "velvane's KWin script failed: TypeError: w.setMaximize is not a function"},
         Fault{"load_refused", Play::refuse_load, "KWin refused to load velvane's script (loadScript answered -1)"},
         Fault{"silent_script", Play::silent, "KWin did not answer velvane within 500 ms"},
+        Fault{"kwin_frozen", Play::freeze, "KWin did not answer velvane within 500 ms", false},
         // Only KWin's own connection answers: a forged answer alone is no answer at all.
         Fault{"spoofed_answer_alone", Play::spoof_alone, "KWin did not answer velvane within 500 ms"},
         Fault{"plasma5", Play::plasma5, "velvane serves KDE Plasma 6's KWin"}),
