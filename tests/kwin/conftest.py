@@ -11,9 +11,8 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent / "wayland"))
 
 import needed  # noqa: E402
-from kwin_desktop import KWin  # noqa: E402
+from kwin_desktop import NEEDS, KWin  # noqa: E402
 
-NEEDS = ["kwin_wayland", "dbus-daemon", "gdbus", "Xwayland"]
 CLIENT_TOOLS = {"foot": ["foot"], "xterm": ["xterm"], "gtk": []}
 
 

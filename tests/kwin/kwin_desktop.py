@@ -22,6 +22,8 @@ CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
 SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
            "DBUS_SESSION_BUS_ADDRESS", "LD_PRELOAD")
 SOCKET = "velvane-kwin"
+# What a KWin of the tests needs besides its clients (gdbus runs the tests' own scripts).
+NEEDS = ["kwin_wayland", "Xwayland", "dbus-daemon", "gdbus"]
 
 # The test's own view of KWin's windows, bottom to top as KWin stacks them; MARK is replaced by
 # a fresh number so that each answer is told from an earlier one in the log.
@@ -100,6 +102,7 @@ class KWin:
         # KWin starts this once XWayland is up, with the X display it chose (another X server
         # may hold :0 on this machine).
         told = self.home / "x-display"
+        told.unlink(missing_ok=True)
         tell = self.home / "tell-display"
         tell.write_text(f'#!/bin/sh\nprintf %s "$DISPLAY" > "{told}.part" && mv "{told}.part" "{told}"\n')
         tell.chmod(0o700)
@@ -112,6 +115,14 @@ class KWin:
         self.x_display = wait_for(lambda: self._alive(self.process, "kwin_wayland") and told.exists()
                                   and told.read_text(), "KWin's XWayland to start")
         self.env["WAYLAND_DISPLAY"] = SOCKET
+
+    def restart_kwin(self):
+        """Stops KWin alone, by its pid, and starts it again on the same bus."""
+        stop(self.process)
+        self._start_kwin()
+
+    def stop_kwin(self):
+        stop(self.process)
 
     def _alive(self, process, name):
         if process.poll() is not None:
