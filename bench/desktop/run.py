@@ -21,6 +21,7 @@ import measure
 import programs
 import report
 import session
+import plasma
 import wayland
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -38,6 +39,8 @@ def parse_args(argv):
                         default=[27, 90], help="title lengths in UTF-8 bytes")
     parser.add_argument("--wayland-windows", type=int, default=20,
                         help="foot windows on the headless sway of the Wayland rows; 0 for none")
+    parser.add_argument("--kwin-windows", type=int, default=20,
+                        help="foot windows on the headless KWin of the KDE Plasma rows; 0 for none")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true",
                         help="few repetitions and no memory loops: checks the harness")
@@ -231,6 +234,14 @@ def main(argv=None):
             tables.append(wayland.table(args.wayland_windows, series, reason))
             print(tables[-1] + "\n", flush=True)
             results.append({"wayland": True, "windows": args.wayland_windows + 1,
+                            "unavailable": reason, "rows": rows_of(series)})
+        if args.kwin_windows:
+            workdir = pathlib.Path(scratch) / "kwin"
+            workdir.mkdir()
+            series, reason = plasma.run(args, args.kwin_windows, workdir)
+            tables.append(plasma.table(args.kwin_windows, series, reason))
+            print(tables[-1] + "\n", flush=True)
+            results.append({"kwin": True, "windows": args.kwin_windows,
                             "unavailable": reason, "rows": rows_of(series)})
     command = "tools/devenv python3.14 bench/desktop/run.py " + shlex.join(argv or sys.argv[1:])
     text = report.results_text(command.strip(), report.versions(plan), tables, memory)

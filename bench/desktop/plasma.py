@@ -1,0 +1,175 @@
+"""The benchmark's KDE Plasma rows: velvane under a headless KWin (tests/kwin/kwin_desktop.py),
+beside a bare round of KWin's scripting: a script that only calls back, loaded, run, answered
+and unloaded over the same session bus from this process (GLib's D-Bus), which is the floor of
+any call a program makes through KWin's scripts.
+
+Every velvane answer is checked against KWin's own (a script of the benchmark's own).
+"""
+
+import contextlib
+import importlib
+import os
+import pathlib
+import shutil
+import statistics
+import sys
+
+import measure
+import report
+from contenders import Row, expect
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "kwin")]
+
+from kwin_desktop import NEEDS, KWin  # noqa: E402
+
+TOOLS = NEEDS + ["foot"]
+ROUND = "KWin script round (GLib D-Bus)"
+ORDER = ["windows", "titles", "find_title", "geometry"]
+BARE_SCRIPT = 'callDBus("SERVICE", "/org/velvane/Bench", "org.velvane.Bench", "Done", "");\n'
+INTERFACE = """<node><interface name="org.velvane.Bench">
+<method name="Done"><arg type="s" direction="in"/></method></interface></node>"""
+
+
+class ScriptRound:
+    """One bare round of KWin's scripting: load, run, the script's call back, unload."""
+
+    def __init__(self, kwin, workdir):
+        from gi.repository import Gio, GLib
+        self.GLib = GLib
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            kwin.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
+        self.bus.register_object("/org/velvane/Bench", info, self._called, None, None)
+        self.path = pathlib.Path(workdir) / "bare-round.js"
+        self.path.write_text(BARE_SCRIPT.replace("SERVICE", self.bus.get_unique_name()))
+        self.count = 0
+        self.answered = False
+
+    def _called(self, connection, sender, path, interface, method, parameters, invocation):
+        self.answered = True
+        invocation.return_value(None)
+
+    def _call(self, path, interface, method, args, reply):
+        GLib = self.GLib
+        return self.bus.call_sync("org.kde.KWin", path, interface, method, args,
+                                  GLib.VariantType(reply) if reply else None, 0, 3000, None)
+
+    def __call__(self):
+        GLib = self.GLib
+        self.count += 1
+        name = f"velvane-bench-{self.count}"
+        loaded = self._call("/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                            GLib.Variant("(ss)", (str(self.path), name)), "(i)")
+        self.answered = False
+        try:
+            self._call(f"/Scripting/Script{loaded.unpack()[0]}", "org.kde.kwin.Script", "run", None, None)
+            context = GLib.MainContext.default()
+            late = GLib.timeout_add(3000, lambda: True)
+            timer = GLib.get_monotonic_time()
+            while not self.answered and GLib.get_monotonic_time() - timer < 3_000_000:
+                context.iteration(True)
+            GLib.source_remove(late)
+        finally:
+            self._call("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                       GLib.Variant("(s)", (name,)), "(b)")
+        return self.answered
+
+
+def rows_for(kwin, finder, titles, bare):
+    expected = [w["title"] for w in reversed(kwin.stacking())]
+    expect(sorted(expected) == sorted(titles), "KWin lists other windows")
+    searched = titles[0]
+    frame = next(w for w in kwin.stacking() if w["title"] == searched)
+    window = finder.get_window_by_title(searched)
+
+    def check_titles(answer):
+        expect(list(answer) == expected, "the titles differ from KWin's stacking, top-most first")
+
+    def check_size(size):
+        expect((size.width, size.height) == (frame["width"], frame["height"]),
+               "the size differs from KWin's frame")
+
+    return [
+        Row("windows", ROUND, bare, lambda answered: expect(answered, "the script never called back")),
+        Row("windows", "velvane get_all_windows", finder.get_all_windows,
+            lambda found: expect(len(found) == len(expected), "another number of windows"),
+            check_after=True),
+        Row("titles", "velvane get_all_titles", finder.get_all_titles, check_titles),
+        Row("find_title", "velvane get_window_by_title",
+            lambda: finder.get_window_by_title(searched),
+            lambda found: expect(found.get_title() == searched, "another window found"),
+            check_after=True),
+        Row("geometry", "velvane get_size", window.get_size, check_size),
+    ]
+
+
+def velvane_finder(module_dir, kwin):
+    if str(module_dir) not in sys.path:
+        sys.path.insert(0, str(module_dir))
+    velvane = importlib.import_module("velvane")
+    for name, value in kwin.velvane_env().items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+    return velvane.get_finder()
+
+
+def run(args, count, workdir):
+    """One headless KWin with `count` foot windows: (series, reason) where reason says why the
+    KWin rows could not run, or is empty."""
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        return [], "missing: " + ", ".join(missing)
+    saved = dict(os.environ)
+    try:
+        with contextlib.closing(KWin(workdir)) as kwin:
+            titles = [f"velvane bench {n:03d} ✓" for n in range(count)]
+            for title in titles:
+                kwin.foot(title)
+            try:
+                finder = velvane_finder(args.module_dir, kwin)
+            except Exception as error:  # whatever stops velvane, say so in the table
+                return [], f"velvane: {type(error).__name__}: {error}"
+            rows = rows_for(kwin, finder, titles, ScriptRound(kwin, workdir))
+            return time_rounds(args, rows[0], rows[1:]), ""
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+
+
+def time_rounds(args, bare, rows):
+    """Each round times every velvane row right after a bare script round."""
+    bare_series = measure.Series(bare.operation, bare.name, bare.kind)
+    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
+    reps = measure.reps_for("slow", args.quick)
+
+    def time_bare(operation):
+        times = measure.time_row(bare, reps)
+        if operation == bare.operation:
+            bare_series.add(times, statistics.median(times))
+        return times
+
+    for _ in range(args.rounds):
+        measure.measure_round(rows, series, time_bare, args.quick)
+    everything = [bare_series] + series
+    return sorted(everything, key=lambda s: ORDER.index(s.operation))
+
+
+def table(count, series, reason):
+    lines = [f"### KDE Plasma: headless KWin, {count} foot windows", ""]
+    if reason:
+        return "\n".join(lines + [f"Unavailable: {reason}"])
+    lines += ["| Operation | Implementation | Median | Min | × bare round | Result |",
+              "|---|---|---:|---:|---:|---|"]
+    for s in series:
+        if s.status == "mismatch":
+            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
+        else:
+            cells = [report.duration(s.median), report.duration(s.minimum),
+                     report.factor(s.ratio), ""]
+        lines.append("| " + " | ".join([report.operation_label(s.operation), s.name, *cells]) + " |")
+    return "\n".join(lines)
