@@ -169,17 +169,28 @@ class KWin:
         path = self.home / f"test-script-{mark}.js"
         path.write_text(source.replace("MARK", mark))
         name = f"velvane-test-{mark}"
+        self.log.flush()
+        start = self.log_path.stat().st_size
         loaded = self.gdbus("/Scripting", "org.kde.kwin.Scripting.loadScript", str(path), name)
         script_id = int(loaded.strip("(),"))
         try:
             self.gdbus(f"/Scripting/Script{script_id}", "org.kde.kwin.Script.run")
             prefix = f"velvane-test {mark} "
-            line = wait_for(lambda: next((line for line in self.log_text().splitlines()
-                                          if prefix in line), None), "the test's KWin script")
+            line = wait_for(lambda: self._logged(prefix, start), "the test's KWin script")
             return json.loads(line.split(prefix, 1)[1])
         finally:
             self.gdbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
             path.unlink()
+
+    def _logged(self, prefix, start):
+        """The whole line KWin logged after `start` that holds `prefix`, once it is complete."""
+        self.log.flush()
+        with open(self.log_path, "rb") as log:
+            log.seek(start)
+            text = log.read().decode(errors="replace")
+        at = text.find(prefix)
+        end = text.find("\n", at)
+        return text[at:end] if at >= 0 and end >= 0 else None
 
     def stacking(self):
         """KWin's windows, bottom to top, as KWin itself describes them."""
