@@ -29,6 +29,22 @@ bool is_missing_object(const dbus::CallError& error) {
         "KDE Plasma's windows through KWin's scripting");
 }
 
+[[noreturn]] void throw_kwin_left() {
+    throw std::runtime_error("KWin left the session bus during velvane's call");
+}
+
+// The script's answer: a JSON object, or the error the script caught.
+nlohmann::json read_answer(const std::string& text) {
+    auto answer = nlohmann::json::parse(text, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw std::runtime_error("velvane's KWin script answered something that is not a JSON object");
+    auto error = answer.find("error");
+    if (error != answer.end())
+        throw std::runtime_error("velvane's KWin script failed: " +
+                                 (error->is_string() ? error->get<std::string>() : error->dump()));
+    return answer;
+}
+
 }  // namespace
 
 // What one call has handed out and received; answers count only from `kwin` with `token`.
@@ -104,17 +120,20 @@ void Channel::serve(dbus::Message& call) {
 }
 
 nlohmann::json Channel::run(const nlohmann::json& task) {
+    const auto deadline = Clock::now() + timeout_;
     try {
-        return round_trip(task);
+        return round_trip(task, deadline);
     } catch (const dbus::TimeoutError& error) {
+        // NOTE: the bus daemon answers a call whose peer disconnected with NoReply at once,
+        // which the bus reports as a timeout: one that comes early is KWin leaving.
+        if (Clock::now() < deadline) throw_kwin_left();
         throw dbus::TimeoutError("KWin did not answer velvane within " +
                                  std::to_string(timeout_.count()) + " ms: " + error.what());
     }
 }
 
 // Every call of the round goes to the one KWin found at its start, by its unique name.
-nlohmann::json Channel::round_trip(const nlohmann::json& task) {
-    const auto deadline = Clock::now() + timeout_;
+nlohmann::json Channel::round_trip(const nlohmann::json& task, Clock::time_point deadline) {
     Round round;
     round.token = new_token();
     round.task = task.dump();
@@ -128,11 +147,22 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task) {
     round_ = &round;
 
     const std::string name = "velvane-" + round.token;
-    auto load = bus_.method_call(scripting(round.kwin), "loadScript");
-    load.append("ss", file.path().c_str(), name.c_str());
+    const int id = load(round.kwin, file.path(), name, deadline);
+    Loaded loaded(*this, round.kwin, name);
+    start(round.kwin, id, deadline);
+    if (!bus_.serve_until([&] { return round.answer || round.lost; }, deadline))
+        throw dbus::TimeoutError("its script never answered");
+    if (!round.answer) throw_kwin_left();
+    return read_answer(*round.answer);
+}
+
+int Channel::load(const std::string& kwin, const std::string& path, const std::string& name,
+                  Clock::time_point deadline) const {
+    auto call = bus_.method_call(scripting(kwin), "loadScript");
+    call.append("ss", path.c_str(), name.c_str());
     std::int32_t id = -1;
     try {
-        bus_.call(load, deadline).read("i", &id);
+        bus_.call(call, deadline).read("i", &id);
     } catch (const dbus::CallError& error) {
         if (error.name() == "org.freedesktop.DBus.Error.ServiceUnknown" ||
             error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner")
@@ -142,30 +172,19 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task) {
     if (id < 0)
         throw std::runtime_error("KWin refused to load velvane's script (loadScript answered " +
                                  std::to_string(id) + ")");
-    Loaded loaded(*this, round.kwin, name);
+    return id;
+}
 
-    auto start = bus_.method_call({round.kwin, "/Scripting/Script" + std::to_string(id),
-                                   "org.kde.kwin.Script"}, "run");
+void Channel::start(const std::string& kwin, int id, Clock::time_point deadline) const {
+    const std::string path = "/Scripting/Script" + std::to_string(id);
+    auto call = bus_.method_call({kwin, path, "org.kde.kwin.Script"}, "run");
     try {
-        bus_.call(start, deadline);
+        bus_.call(call, deadline);
     } catch (const dbus::CallError& error) {
         if (!is_missing_object(error)) throw;
-        throw std::runtime_error(
-            "this KWin runs scripts as KDE Plasma 5's does (it has no /Scripting/Script" +
-            std::to_string(id) + "); velvane serves KDE Plasma 6's KWin");
+        throw std::runtime_error("this KWin runs scripts as KDE Plasma 5's does (it has no " +
+                                 path + "); velvane serves KDE Plasma 6's KWin");
     }
-    if (!bus_.serve_until([&] { return round.answer || round.lost; }, deadline))
-        throw dbus::TimeoutError("its script never answered");
-    if (!round.answer) throw std::runtime_error("KWin left the session bus during velvane's call");
-    auto answer = nlohmann::json::parse(*round.answer, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object())
-        throw std::runtime_error("velvane's KWin script answered something that is not a JSON object");
-    if (answer.contains("error")) {
-        const auto& error = answer["error"];
-        throw std::runtime_error("velvane's KWin script failed: " +
-                                 (error.is_string() ? error.get<std::string>() : error.dump()));
-    }
-    return answer;
 }
 
 }  // namespace velvane::kwin

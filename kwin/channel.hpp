@@ -37,7 +37,12 @@ private:
     class Loaded;
     // The exported object's calls: "Task" hands the task out, "Answer" takes the result.
     void serve(dbus::Message& call);
-    nlohmann::json round_trip(const nlohmann::json& task);
+    nlohmann::json round_trip(const nlohmann::json& task, dbus::Clock::time_point deadline);
+    // loadScript(path, name) on `kwin`: the script's id.
+    int load(const std::string& kwin, const std::string& path, const std::string& name,
+             dbus::Clock::time_point deadline) const;
+    // run() on the script's object, where Plasma 6 puts it.
+    void start(const std::string& kwin, int id, dbus::Clock::time_point deadline) const;
     static int on_owner_changed(sd_bus_message* signal, void* self, sd_bus_error* error) noexcept;
 
     dbus::Bus bus_;

@@ -90,6 +90,7 @@ enum class Play {
     spoof_alone,   // another connection answers with the token; the script never does
     plasma5,       // loads, but runs scripts at /<id> as Plasma 5 did
     vanish,        // leaves the bus once the script runs
+    vanish_on_run, // leaves the bus when asked to run the script, without answering
     freeze,        // stops answering anything for a while when asked to run the script
 };
 
@@ -163,11 +164,16 @@ private:
         });
         ready_ = true;
         while (!stop_ && !gone_) {
-            bus->serve_until([&] { return stop_ || to_run_ || frozen_; },
+            bus->serve_until([&] { return stop_ || to_run_ || frozen_ || leave_; },
                              dbus::Clock::now() + std::chrono::milliseconds(20));
             if (frozen_) {
                 std::this_thread::sleep_for(kFrozen);
                 frozen_ = false;
+            }
+            if (leave_) {
+                bus.reset();
+                gone_ = true;
+                break;
             }
             if (to_run_) {
                 auto run = std::move(*to_run_);
@@ -201,8 +207,9 @@ private:
                                                         : "/Scripting/Script" + std::to_string(id);
             scripts_[id] = std::make_unique<dbus::ExportedObject>(bus, object, [this, path](dbus::Message& run) {
                 // A frozen KWin never answers this call; what else comes waits until it thaws.
-                if (play_ == Play::freeze) {
-                    frozen_ = true;
+                if (play_ == Play::freeze || play_ == Play::vanish_on_run) {
+                    frozen_ = play_ == Play::freeze;
+                    leave_ = play_ == Play::vanish_on_run;
                     return;
                 }
                 dbus::reply_empty(run);
@@ -307,7 +314,7 @@ private:
     std::map<int, std::unique_ptr<dbus::ExportedObject>> scripts_;
     std::vector<Seen> seen_;
     std::optional<std::string> to_run_;
-    bool frozen_ = false;
+    bool frozen_ = false, leave_ = false;
     int next_id_ = 0;
     std::atomic<bool> ready_{false}, stop_{false}, gone_{false};
     std::thread thread_;

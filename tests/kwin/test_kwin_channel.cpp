@@ -88,11 +88,13 @@ TEST_F(KWinChannel, TakesTheAnswerOfKWinAloneAndRefusesAForgedOne) {
     expect_clean(kwin);
 }
 
-TEST_F(KWinChannel, KWinGoneMidCallThenBack) {
+class KWinGone : public KWinChannel, public ::testing::WithParamInterface<Play> {};
+
+TEST_P(KWinGone, MidCallThenBack) {
     PrivateBus bus;
     FinderKWin finder(bus.connect(), std::chrono::milliseconds(3000));
     {
-        FakeKWin kwin(bus, Play::vanish);
+        FakeKWin kwin(bus, GetParam());
         const auto start = std::chrono::steady_clock::now();
         try {
             finder.get_all_windows();
@@ -114,6 +116,13 @@ TEST_F(KWinChannel, KWinGoneMidCallThenBack) {
     expect_usable_again(back, finder);
     expect_clean(back);
 }
+
+// KWin leaves while the script runs, or while velvane waits for run() itself to return.
+INSTANTIATE_TEST_SUITE_P(Moments, KWinGone, ::testing::Values(Play::vanish, Play::vanish_on_run),
+                         [](const auto& info) {
+                             return std::string(info.param == Play::vanish ? "while_running"
+                                                                           : "while_starting");
+                         });
 
 TEST_F(KWinChannel, AWindowGoneBetweenListingAndActionIsInvalid) {
     PrivateBus bus;
