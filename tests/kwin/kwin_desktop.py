@@ -199,8 +199,13 @@ class KWin:
     def window(self, title):
         return next((w for w in self.stacking() if w["title"] == title), None)
 
-    def scripts_loaded(self, name):
-        return self.gdbus("/Scripting", "org.kde.kwin.Scripting.isScriptLoaded", name) == "(true,)"
+    def loaded_scripts(self):
+        """The objects of the scripts KWin has loaded now (Script<id> under /Scripting)."""
+        result = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kde.KWin",
+                                 "--object-path", "/Scripting"], env=self.env, capture_output=True,
+                                text=True, timeout=DEADLINE, check=True)
+        return [line.split()[1] for line in result.stdout.splitlines()
+                if line.strip().startswith("node Script")]
 
     def listing(self):
         return sorted((w["title"], w["pid"]) for w in self.stacking())

@@ -6,6 +6,7 @@ import pytest
 
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
+from velvane.geometry import Point
 from kwin_desktop import agree
 from processes import wait_for
 
@@ -77,9 +78,14 @@ def test_a_closed_window_is_invalid_at_the_next_call(clients, title, kind):
             call()
 
 
-def test_no_script_file_is_left(clients, title):
-    clients.open("foot", title)
+def test_nothing_is_left_loaded_or_written(clients, title):
+    client = clients.open("foot", title)
     finder = velvane.get_finder()
-    for _ in range(3):
-        finder.get_window_by_title(title).get_size()
+    window = finder.get_window_by_title(title)
+    window.get_size()
+    clients.kwin.close_client(client)
+    wait_for(lambda: not window.is_valid(), "the window to be invalid")
+    with pytest.raises(WindowDoesNotValidException):
+        window.move(Point(0, 0))
+    assert clients.kwin.loaded_scripts() == []
     assert not list(clients.kwin.runtime.glob("velvane-kwin-*"))
