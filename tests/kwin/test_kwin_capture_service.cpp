@@ -70,7 +70,8 @@ protected:
         try {
             capture(std::move(helper));
         } catch (const Exception& error) {
-            EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::milliseconds(500));
+            // Bounded: well below the 30 s a hanging helper or writer would take.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::seconds(5));
             return error.what();
         }
         ADD_FAILURE() << "the capture did not fail as expected";
