@@ -30,7 +30,8 @@ const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255
 std::vector<unsigned char> pixels(std::uint32_t format, std::uint32_t width, std::uint32_t height,
                                   std::uint32_t stride, const std::vector<Rgb>& colours) {
     std::vector<unsigned char> bytes(std::size_t{stride} * height, 0x77);
-    const bool blue_first = layout_of(format) == Layout::blue_first;
+    // Qt's byte orders, the test's own: the 32-bit words are blue first in memory.
+    const bool blue_first = format == kRGB32 || format == kARGB32Premultiplied;
     for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
         const Rgb& c = colours[i % colours.size()];
         unsigned char* p = bytes.data() + (i / width) * stride + (i % width) * 4;
