@@ -175,7 +175,10 @@ private:
     void write_pixels(int fd) {
         bool open = write_all(fd, answer_.pixels);
         while (open && answer_.end == PipeEnd::endless && !stop_) open = write_all(fd, answer_.pixels);
-        while (answer_.end == PipeEnd::kept_open && !stop_)
+        // Held past any capture's deadline, but not forever: a reader that ignores its deadline
+        // then shows as a slow capture instead of a hung test.
+        const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (answer_.end == PipeEnd::kept_open && !stop_ && std::chrono::steady_clock::now() < release)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         close(fd);
     }
