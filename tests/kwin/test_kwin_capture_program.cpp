@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"not_an_id", {"window"}, ""},
         ArgumentCase{"id_without_braces", {"0a1b2c3d-4e5f-4061-8798-a9babbccddee"}, ""},
         ArgumentCase{"id_with_a_tail", {"{0a1b2c3d-4e5f-4061-8798-a9babbccddee}x"}, ""},
+        ArgumentCase{"id_in_brackets", {"[0a1b2c3d-4e5f-4061-8798-a9babbccddee]"}, ""},
+        ArgumentCase{"id_with_an_underscore", {"{0a1b2c3d_4e5f-4061-8798-a9babbccddee}"}, ""},
         ArgumentCase{"id_not_hexadecimal", {"{0a1b2c3d-4e5f-4061-8798-a9babbccddeg}"}, ""},
         ArgumentCase{"two_ids",
                      {"{0a1b2c3d-4e5f-4061-8798-a9babbccddee}", "{0a1b2c3d-4e5f-4061-8798-a9babbccddee}"}, ""},

@@ -71,7 +71,9 @@ protected:
             capture(std::move(helper));
         } catch (const Exception& error) {
             // Bounded: well below the 30 s a hanging helper or writer would take.
-            EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::seconds(5));
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            EXPECT_LT(took.count(), (kTimeout + std::chrono::seconds(5)).count()) << "milliseconds";
             return error.what();
         }
         ADD_FAILURE() << "the capture did not fail as expected";
