@@ -18,6 +18,7 @@ namespace {
 // leaves it waiting less on velvane between writes. Linux lets an ordinary user go to 1 MiB.
 constexpr int kPipeCapacity = 1 << 20;
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kUsualImage = std::size_t{64} << 20;
 
 int milliseconds_until(dbus::Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - dbus::Clock::now()).count();
@@ -66,6 +67,8 @@ Pipe make_pixel_pipe() {
 std::vector<unsigned char> read_pixels(int read_end, std::size_t expected,
                                        dbus::Clock::time_point deadline) {
     std::vector<unsigned char> bytes;
+    // Room for a usual window at once; an image described larger grows only as its bytes come.
+    bytes.reserve(std::min(expected + 1, kUsualImage));
     std::size_t got = 0;
     for (;;) {
         // One byte of room past the image tells a pipe that carries too much.

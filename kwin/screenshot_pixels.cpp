@@ -2,7 +2,9 @@
 #include "kwin/screenshot_pixels.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,11 +58,21 @@ bool is_scaled(const ImageDescription& image, long width, long height) {
            near(static_cast<long>(image.height), std::lround(static_cast<double>(height) * image.scale));
 }
 
+// One pixel as (red, green, blue).
 void copy_pixel(const unsigned char* source, unsigned char* target, Layout layout) {
     const bool blue_first = layout == Layout::blue_first;
-    target[0] = source[blue_first ? 0 : 2];
+    target[0] = source[blue_first ? 2 : 0];
     target[1] = source[1];
-    target[2] = source[blue_first ? 2 : 0];
+    target[2] = source[blue_first ? 0 : 2];
+}
+
+// `count` pixels side by side as (red, green, blue): the shared conversion for blue-first ones.
+void convert_run(const unsigned char* source, unsigned char* target, std::size_t count, Layout layout) {
+    if (layout == Layout::blue_first) {
+        core::bgra_to_rgb(source, target, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i, source += 4, target += 3) copy_pixel(source, target, layout);
 }
 
 }  // namespace
@@ -106,9 +118,6 @@ core::Screenshot frame_image(const unsigned char* bytes, const ImageDescription&
     if (width < 1 || height < 1) throw core::exceptions::InvalidSizeException(frame.get_width(), frame.get_height());
     const Layout layout = *layout_of(image.format);
     const long image_width = image.width, image_height = image.height;
-    if (image_width == width && image_height == height && layout == Layout::blue_first &&
-        image.stride == image.width * 4)
-        return core::rgb_image(bytes, image.width, image.height);
     const bool scaled = is_scaled(image, width, height);
     if (!scaled && !(near(image_width, width) && near(image_height, height)))
         throw std::runtime_error("KWin captured the window at " + size_text(image.width, image.height) +
@@ -117,18 +126,28 @@ core::Screenshot frame_image(const unsigned char* bytes, const ImageDescription&
                                  ": it changed size during the capture; capture it again");
     const auto columns = sample_map(width, image_width, scaled);
     const auto rows = sample_map(height, image_height, scaled);
-    std::vector<unsigned char> bgra(static_cast<std::size_t>(width * height) * 4, 0);
-    unsigned char* target = bgra.data();
+    // Unscaled, the image's columns are the frame's from the left: a row converts as one run.
+    const std::size_t run = static_cast<std::size_t>(std::min(width, image_width));
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    core::Screenshot result = core::new_screenshot(static_cast<std::size_t>(height), static_cast<std::size_t>(width));
+    unsigned char* target = result.mutable_data();
     for (long row : rows) {
-        for (long column : columns) {
-            if (row >= 0 && column >= 0)
-                copy_pixel(bytes + static_cast<std::size_t>(row) * image.stride +
-                               static_cast<std::size_t>(column) * 4,
-                           target, layout);
-            target += 4;
+        const unsigned char* source = row < 0 ? nullptr : bytes + static_cast<std::size_t>(row) * image.stride;
+        if (!source) {
+            std::memset(target, 0, row_bytes);
+        } else if (!scaled) {
+            convert_run(source, target, run, layout);
+            std::memset(target + run * 3, 0, row_bytes - run * 3);
+        } else {
+            unsigned char* pixel = target;
+            for (long column : columns) {
+                copy_pixel(source + static_cast<std::size_t>(column) * 4, pixel, layout);
+                pixel += 3;
+            }
         }
+        target += row_bytes;
     }
-    return core::rgb_image(bgra.data(), static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    return result;
 }
 
 }  // namespace velvane::kwin
