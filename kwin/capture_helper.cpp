@@ -129,19 +129,33 @@ std::string read_report(int fd, dbus::Clock::time_point deadline) {
     }
 }
 
+// The resolved path of the file this code is linked into.
+std::string file_holding_this_code() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&file_holding_this_code), &info) == 0 || !info.dli_fname)
+        return "";
+    std::string name = info.dli_fname;
+    // The main program goes by the name it was started as, which need not name a file from here.
+    if (name.find('/') == std::string::npos) name = "/proc/self/exe";
+    char resolved[PATH_MAX];
+    if (!realpath(name.c_str(), resolved)) return "";
+    return resolved;
+}
+
+std::string helper_beside_this_code() {
+    const std::string file = file_holding_this_code();
+    const auto slash = file.rfind('/');
+    if (slash == std::string::npos) return "";
+    return file.substr(0, slash + 1) + VELVANE_KWIN_CAPTURE_HELPER;
+}
+
+// Resolved as the code is loaded: a name the loader took relative to the current folder means
+// what it meant then, whatever folder the program moves to afterwards.
+const std::string kInstalledHelper = helper_beside_this_code();
+
 }  // namespace
 
-std::string installed_helper_path() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&installed_helper_path), &info) == 0 || !info.dli_fname)
-        return "";
-    char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved)) return "";
-    std::string path = resolved;
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash + 1) + VELVANE_KWIN_CAPTURE_HELPER;
-}
+std::string installed_helper_path() { return kInstalledHelper; }
 
 CaptureReport run_capture_helper(const std::string& helper, const std::string& window_id,
                                  int pipe_write_end, dbus::Clock::time_point deadline) {

@@ -9,8 +9,8 @@
 namespace velvane::kwin {
 
 // The helper's path beside the file this code is linked into (the module, or a test program),
-// found through that file's own path, never PATH or the current folder; "" if that path is
-// unknown.
+// found through that file's own path as it was loaded, never PATH or the current folder; "" if
+// that path is unknown.
 std::string installed_helper_path();
 
 // Runs `helper` on `window_id` with `pipe_write_end` as its descriptor 3 and the caller's

@@ -17,6 +17,7 @@
 #include "core/exceptions.hpp"
 #include "core/screenshot.hpp"
 #include "kwin/capture.hpp"
+#include "kwin/capture_helper.hpp"
 #include "tests/kwin/fake_screenshot2.hpp"
 #include "tests/kwin/private_bus.hpp"
 #include "tests/kwin/program_output.hpp"
@@ -215,6 +216,16 @@ TEST_F(StandIn, AMissingHelperSaysSo) {
         failure<core::exceptions::PermissionDeniedException>("/nowhere/velvane-kwin-capture");
     EXPECT_NE(message.find("not installed beside velvane (/nowhere/velvane-kwin-capture)"),
               std::string::npos) << message;
+}
+
+// The module looks for the helper beside its own file, whatever the current folder or PATH.
+TEST(KWinCaptureHelper, IsLookedForBesideTheFileHoldingTheCode) {
+    const auto program = std::filesystem::canonical("/proc/self/exe");
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    EXPECT_EQ(installed_helper_path(), (program.parent_path() / "velvane-kwin-capture").string());
+    std::filesystem::current_path(here);
+    EXPECT_EQ(default_capture_settings().helper, installed_helper_path());
 }
 
 struct HelperCase {
