@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dbus/bus.hpp"
-#include "tests/kwin/private_bus.hpp"
+#include "tests/dbus/private_bus.hpp"
 #include "tests/kwin/temporary_folder.hpp"
 #include "tests/processes.hpp"
 

@@ -19,7 +19,7 @@
 #include "kwin/capture.hpp"
 #include "kwin/capture_helper.hpp"
 #include "tests/kwin/fake_screenshot2.hpp"
-#include "tests/kwin/private_bus.hpp"
+#include "tests/dbus/private_bus.hpp"
 #include "tests/kwin/program_output.hpp"
 #include "tests/kwin/temporary_folder.hpp"
 
