@@ -200,7 +200,11 @@ TEST_F(StandIn, TheGrantedHelperCapturesWhereTheCallerIsRefused) {
 
 TEST_F(StandIn, TheHelpersOwnErrorsComeThrough) {
     serve(error_answer("org.kde.KWin.ScreenShot2.Error.Cancelled"), kHelper);
-    EXPECT_NE(failure<std::runtime_error>().find("Error.Cancelled"), std::string::npos);
+    // KWin's refusal, in velvane's words as if KWin had answered velvane itself.
+    const auto message = failure<std::runtime_error>();
+    EXPECT_NE(message.find("(org.kde.KWin.ScreenShot2.Error.Cancelled): KWin captures only while it "
+                           "composites with OpenGL"),
+              std::string::npos) << message;
 }
 
 TEST_F(StandIn, AnUngrantedHelperSaysWhatToRun) {
