@@ -117,11 +117,16 @@ TEST(KWinCaptureGrant, WithoutXdgDataHomeGoesUnderHomesLocalShare) {
     const Environment environment{{"XDG_DATA_HOME", "relative/is/ignored"},
                                   {"HOME", folder / "home"},
                                   {"PATH", folder / "none"}};
-    ASSERT_EQ(run_program({kHelper, "--grant"}, environment).status, 0);
+    // Run from the temporary folder, so that a relative folder taken anyway lands there.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const auto granted = run_program({kHelper, "--grant"}, environment);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(granted.status, 0);
     const auto files = files_under(folder / "home/.local/share/applications");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(text_of(files[0]).find("Exec=" + kHelper + "\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists("relative"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "relative"));
 }
 
 }  // namespace
