@@ -2,14 +2,10 @@
 #include "core/exceptions.hpp"
 #include "core/geometry.hpp"
 #include "core/screenshot.hpp"
+#include "kwin/capture.hpp"
 #include "kwin/window.hpp"
 
 namespace velvane::kwin {
-
-// The capture channel (ScreenShot2): the pixels of the window `internal_id`, whose frame is
-// `width` x `height`.
-core::Screenshot capture_window(const dbus::Bus& bus, const std::string& internal_id, int width,
-                                int height);
 
 WindowKWin::WindowKWin(std::shared_ptr<Channel> channel, std::string id)
     : channel_(std::move(channel)), id_(std::move(id)) {}
@@ -60,9 +56,7 @@ std::unique_ptr<core::Size> WindowKWin::get_max_size() {
 
 core::Screenshot WindowKWin::get_screenshot() {
     auto d = act({{"op", "describe"}});
-    if (d.width < 1 || d.height < 1)
-        throw core::exceptions::InvalidSizeException(d.width, d.height);
-    return capture_window(channel_->bus(), d.id, d.width, d.height);
+    return capture_window(channel_->bus(), d.id, core::Size(d.width, d.height));
 }
 
 }  // namespace velvane::kwin

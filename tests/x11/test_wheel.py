@@ -1,5 +1,6 @@
-"""The wheel that `python -m build` makes holds the module and its stubs alone, installs into a
-fresh venv, and works there: imported from the venv, it finds and captures a window."""
+"""The wheel that `python -m build` makes holds the module, its stubs and the KWin capture helper
+alone, installs into a fresh venv, and works there: imported from the venv, it finds and captures
+a window, and the helper sits executable beside it."""
 
 import os
 import pathlib
@@ -10,6 +11,7 @@ import zipfile
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+HELPER = "velvane-kwin-capture"
 
 SMOKE = """
 import velvane
@@ -37,7 +39,12 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
                     "--outdir", tmp_path / "dist", ROOT],
                    check=True, capture_output=True, cwd=tmp_path)
     wheel, = (tmp_path / "dist").glob("velvane-*-cp314-*.whl")
-    shipped = _shipped(zipfile.ZipFile(wheel).namelist())
+    archive = zipfile.ZipFile(wheel)
+    shipped = _shipped(archive.namelist())
+    # velvane's KWin capture helper, executable, beside the module that finds it by its own path.
+    assert HELPER in shipped, shipped
+    assert (archive.getinfo(HELPER).external_attr >> 16) & 0o111, "the helper is not executable"
+    shipped.remove(HELPER)
     *stubs, module = shipped
     # No test module (velvane_doubles, velvane_desktop) and no simulated desktop.
     assert module.startswith("velvane.cpython-314-") and module.endswith(".so"), shipped
@@ -60,5 +67,6 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
         openbox.close_client(window)
     location, size, centre = result.stdout.splitlines()
     assert location.startswith(str(venv))
+    assert os.access(pathlib.Path(location).parent / HELPER, os.X_OK)
     assert size == "Size(width = 2, height = 3)"
     assert centre == "(0, 255, 0)"

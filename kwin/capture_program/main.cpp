@@ -1,0 +1,90 @@
+// velvane's capture helper: the one program a user grants KWin's screenshot interface to, so
+// that the Python interpreter never needs that grant. It captures one window, named by its KWin
+// id, into the pipe its caller hands it as descriptor 3, and reports KWin's answer on one line;
+// --grant and --revoke write and remove the desktop file that KWin up to 6.7 asks for.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kwin/capture_program/grant.hpp"
+#include "kwin/capture_report.hpp"
+#include "kwin/screenshot_call.hpp"
+
+namespace {
+
+using velvane::kwin::CaptureReport;
+
+constexpr int kPipeDescriptor = 3;
+// Below the module's own deadline, so that the module hears KWin's answer rather than its own.
+constexpr auto kDeadline = std::chrono::seconds(8);
+
+enum Exit { kCaptured = 0, kRefused = 1, kFailed = 2 };
+
+int report(const CaptureReport& outcome, int code) {
+    const std::string line = velvane::kwin::format_report(outcome);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return std::fflush(stdout) == 0 ? code : kFailed;
+}
+
+int failed(const std::string& message) {
+    CaptureReport outcome;
+    outcome.message = message;
+    return report(outcome, kFailed);
+}
+
+// Descriptor 3 is a pipe open for writing, as the module hands it over.
+bool holds_writing_pipe() {
+    struct stat status {};
+    if (fstat(kPipeDescriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
+    const int flags = fcntl(kPipeDescriptor, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_WRONLY;
+}
+
+int capture(const std::string& window_id) {
+    if (!holds_writing_pipe())
+        return failed("velvane-kwin-capture needs the pixels' pipe open for writing as its descriptor 3");
+    try {
+        const auto deadline = velvane::dbus::Clock::now() + kDeadline;
+        auto bus = velvane::dbus::Bus::session(deadline);
+        CaptureReport outcome;
+        outcome.kind = CaptureReport::Kind::image;
+        outcome.image = velvane::kwin::call_capture_window(bus, window_id, kPipeDescriptor, deadline);
+        // KWin holds its own copy of the pipe; this one closing lets the reader see the end.
+        close(kPipeDescriptor);
+        return report(outcome, kCaptured);
+    } catch (const velvane::dbus::CallError& error) {
+        CaptureReport outcome;
+        outcome.kind = CaptureReport::Kind::refused;
+        outcome.error_name = error.name();
+        outcome.message = error.what();
+        return report(outcome, kRefused);
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
+}
+
+int usage() {
+    std::fputs("usage: velvane-kwin-capture --grant | --revoke\n"
+               "  --grant   lets this program capture windows under KWin up to 6.7 (writes a\n"
+               "            desktop file into $XDG_DATA_HOME/applications, default\n"
+               "            ~/.local/share/applications)\n"
+               "  --revoke  removes that desktop file again\n"
+               "velvane runs it with a window's KWin id to capture that window.\n",
+               stderr);
+    return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return usage();
+    const std::string argument = argv[1];
+    if (argument == "--grant") return velvane::kwin::grant();
+    if (argument == "--revoke") return velvane::kwin::revoke();
+    if (velvane::kwin::is_window_id(argument)) return capture(argument);
+    return usage();
+}

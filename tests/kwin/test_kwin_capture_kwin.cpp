@@ -1,0 +1,148 @@
+// The capture's authorisation under a real headless KWin 6.7: refused without a grant, with the
+// exact command to grant it; once the helper is granted (its desktop file in the session's data
+// folder) or KWin's checks are off, the call goes through to KWin's capture, which answers
+// Cancelled here (QPainter compositing, no GPU). Native Wayland (foot) and XWayland (xterm)
+// windows go the same way.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
+#include "kwin/capture.hpp"
+#include "tests/kwin/kwin_session.hpp"
+#include "tests/kwin/program_output.hpp"
+
+namespace velvane::kwin {
+namespace {
+
+using namespace testing_support;
+
+const std::string kHelper = std::filesystem::canonical(VELVANE_TEST_CAPTURE_HELPER).string();
+
+struct ClientCase {
+    const char* name;
+    std::vector<std::string> command;
+};
+void PrintTo(const ClientCase& c, std::ostream* os) { *os << c.name; }
+
+const ClientCase kFoot{"native_wayland_foot", {"foot", "--title", "velvane-capture"}};
+const ClientCase kXterm{"xwayland_xterm", {"xterm", "-title", "velvane-capture"}};
+
+class UnderKWin : public testing::TestWithParam<ClientCase> {
+protected:
+    void start(const Environment& kwin_environment = {}) {
+        VELVANE_NEED("kwin_wayland", "dbus-daemon", "kbuildsycoca6", GetParam().command[0].c_str());
+        session_ = std::make_unique<KWinSession>(kwin_environment);
+        // The helper reaches the session's bus as any program does, from the environment.
+        setenv("DBUS_SESSION_BUS_ADDRESS", session_->bus_address().c_str(), 1);
+        client_ = std::make_unique<Process>(GetParam().command, session_->environment());
+        window_ = session_->window_of(client_->pid());
+    }
+    void TearDown() override {
+        client_.reset();
+        session_.reset();
+    }
+    core::Screenshot capture(const std::string& helper = kHelper, const std::string& id = "") {
+        return capture_window(session_->bus(), id.empty() ? window_.id : id,
+                              core::Size(window_.width, window_.height),
+                              CaptureSettings{helper, std::chrono::seconds(10)});
+    }
+    // KWin's refusal until KWin has taken the grant in (its service cache catches up on its own).
+    std::string message_once_granted() {
+        std::string message;
+        const bool through = eventually(
+            [&] {
+                try {
+                    capture();
+                    message = "captured";
+                    return true;
+                } catch (const core::exceptions::PermissionDeniedException&) {
+                    return false;
+                } catch (const std::runtime_error& error) {
+                    message = error.what();
+                    return true;
+                }
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(through) << "KWin still refuses the granted helper";
+        return message;
+    }
+
+    std::unique_ptr<KWinSession> session_;
+    std::unique_ptr<Process> client_;
+    KWinWindow window_;
+};
+
+TEST_P(UnderKWin, RefusedWithoutAGrantSayingWhatToRun) {
+    start();
+    try {
+        capture();
+        FAIL() << "KWin captured without a grant";
+    } catch (const core::exceptions::PermissionDeniedException& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("org.kde.KWin.ScreenShot2.Error.NoAuthorized"), std::string::npos) << message;
+        EXPECT_NE(message.find("run once: " + kHelper + " --grant"), std::string::npos) << message;
+        EXPECT_NE(message.find("KWin from 6.8 needs nothing"), std::string::npos) << message;
+    }
+    // Asking wrote nothing into the user's folders.
+    EXPECT_FALSE(std::filesystem::exists(session_->data_home() + "/applications"));
+}
+
+TEST_P(UnderKWin, TheGrantedHelperReachesKWinsCapture) {
+    start();
+    const auto granted = run_program({kHelper, "--grant"}, session_->environment());
+    ASSERT_EQ(granted.status, 0) << granted.out;
+    EXPECT_NE(granted.out.find("KDE's cache is rebuilt"), std::string::npos) << granted.out;
+    const std::string message = message_once_granted();
+    EXPECT_NE(message.find("org.kde.KWin.ScreenShot2.Error.Cancelled"), std::string::npos) << message;
+    EXPECT_NE(message.find("composites with OpenGL"), std::string::npos) << message;
+
+    const auto revoked = run_program({kHelper, "--revoke"}, session_->environment());
+    ASSERT_EQ(revoked.status, 0) << revoked.out;
+    EXPECT_TRUE(eventually(
+        [&] {
+            try {
+                capture();
+            } catch (const core::exceptions::PermissionDeniedException&) {
+                return true;
+            } catch (const std::runtime_error&) {
+            }
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << "KWin still lets the helper capture after --revoke";
+}
+
+// With KWin's checks off (as from KWin 6.8 on) velvane's own call goes through; no helper.
+TEST_P(UnderKWin, WithKWinsChecksOffTheModuleCallsKWinItself) {
+    start({{"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
+    try {
+        capture("");
+        FAIL() << "KWin captured without GPU compositing";
+    } catch (const core::exceptions::PermissionDeniedException& error) {
+        FAIL() << error.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("org.kde.KWin.ScreenShot2.Error.Cancelled"),
+                  std::string::npos) << error.what();
+    }
+    // A window KWin does not know (closed meanwhile) is KWin's InvalidWindow.
+    EXPECT_THROW(capture("", "{00000000-0000-4000-8000-000000000000}"),
+                 core::exceptions::WindowDoesNotValidException);
+}
+
+INSTANTIATE_TEST_SUITE_P(KWin, UnderKWin, testing::Values(kFoot, kXterm),
+                         [](const testing::TestParamInfo<ClientCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace velvane::kwin

@@ -1,0 +1,266 @@
+// The capture against a stand-in ScreenShot2 on a private bus: the pixels it writes come back as
+// the frame's RGB values, directly and through the helper; every way a reply or a pipe can go
+// wrong is a clear error within the capture's time; KWin's refusals become velvane's exceptions.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
+#include "kwin/capture.hpp"
+#include "kwin/capture_helper.hpp"
+#include "tests/kwin/fake_screenshot2.hpp"
+#include "tests/dbus/private_bus.hpp"
+#include "tests/kwin/program_output.hpp"
+#include "tests/kwin/temporary_folder.hpp"
+
+namespace velvane::kwin {
+namespace {
+
+using namespace testing_support;
+
+const std::string kWindow = "{0a1b2c3d-4e5f-4061-8798-a9babbccddee}";
+const std::string kHelper = std::filesystem::canonical(VELVANE_TEST_CAPTURE_HELPER).string();
+constexpr auto kTimeout = std::chrono::milliseconds(1500);
+
+// Red, green / blue, white, as RGBA8888 bytes; `padding` bytes of 0x77 end each row.
+std::vector<unsigned char> quad_rgba(std::size_t padding = 0) {
+    const std::vector<unsigned char> rows[2] = {{255, 0, 0, 255, 0, 255, 0, 255},
+                                                {0, 0, 255, 255, 255, 255, 255, 255}};
+    std::vector<unsigned char> bytes;
+    for (const auto& row : rows) {
+        bytes.insert(bytes.end(), row.begin(), row.end());
+        bytes.insert(bytes.end(), padding, 0x77);
+    }
+    return bytes;
+}
+
+std::vector<int> values_of(const core::Screenshot& image) {
+    return {image.data(), image.data() + image.size()};
+}
+const std::vector<int> kQuadRgb{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+
+class StandIn : public testing::Test {
+protected:
+    void SetUp() override {
+        VELVANE_NEED("dbus-daemon");
+        bus_ = std::make_unique<PrivateBus>();
+        // The helper finds the session bus as any program does: from the environment.
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+        client_ = std::make_unique<dbus::Bus>(dbus::Bus::at(bus_->address(), dbus::Clock::now() + kDeadline));
+    }
+    void serve(Answer answer, std::string allowed_exe = "") {
+        fake_ = std::make_unique<FakeScreenShot2>(bus_->address(), std::move(answer), std::move(allowed_exe));
+    }
+    core::Screenshot capture(std::string helper = kHelper, core::Size frame = core::Size(2, 2)) {
+        return capture_window(*client_, kWindow, frame, CaptureSettings{std::move(helper), kTimeout});
+    }
+    // The capture's failure message, checked to come within the capture's time.
+    template <typename Exception>
+    std::string failure(std::string helper = kHelper) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            capture(std::move(helper));
+        } catch (const Exception& error) {
+            // Bounded: well below the 30 s a hanging helper or writer would take.
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            EXPECT_LT(took.count(), (kTimeout + std::chrono::seconds(5)).count()) << "milliseconds";
+            return error.what();
+        }
+        ADD_FAILURE() << "the capture did not fail as expected";
+        return "";
+    }
+
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<dbus::Bus> client_;
+    std::unique_ptr<FakeScreenShot2> fake_;
+};
+
+struct PixelCase {
+    const char* name;
+    Answer answer;
+    const char* message;  // the error's text, or none for the quad's values
+};
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class PixelPath : public StandIn, public testing::WithParamInterface<PixelCase> {};
+
+TEST_P(PixelPath, ValuesOrAClearError) {
+    const auto& c = GetParam();
+    serve(c.answer);
+    if (!c.message) {
+        EXPECT_EQ(values_of(capture()), kQuadRgb);
+        return;
+    }
+    const std::string message = failure<std::runtime_error>();
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+}
+
+std::vector<Field> without(std::vector<Field> fields, const std::string& key) {
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == key; }),
+                 fields.end());
+    return fields;
+}
+
+std::vector<Field> with(std::vector<Field> fields, Field field) {
+    fields = without(std::move(fields), field.key);
+    fields.push_back(std::move(field));
+    return fields;
+}
+
+Answer error_answer(const std::string& name) {
+    Answer answer;
+    answer.error = name;
+    return answer;
+}
+
+const auto kQuad = quad_rgba();
+const auto kFields = raw_fields(2, 2, 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    KWin, PixelPath,
+    testing::Values(
+        PixelCase{"rgba_premultiplied", {"", kFields, kQuad}, nullptr},
+        PixelCase{"rows_padded", {"", raw_fields(2, 2, 12), quad_rgba(4)}, nullptr},
+        PixelCase{"argb32_words",
+                  {"", raw_fields(2, 2, 8, 6),
+                   {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}},
+                  nullptr},
+        PixelCase{"short_pipe", {"", kFields, {kQuad.begin(), kQuad.begin() + 12}},
+                  "closed after 12 of the 16 bytes"},
+        PixelCase{"more_than_described", {"", kFields, quad_rgba(2)}, "carried more than the 16 bytes"},
+        PixelCase{"endless_pipe", {"", kFields, kQuad, PipeEnd::endless}, "carried more than the 16 bytes"},
+        PixelCase{"pipe_never_closed", {"", kFields, kQuad, PipeEnd::kept_open},
+                  "did not close its pipe in time"},
+        PixelCase{"absurd_size", {"", raw_fields(4000000000u, 4000000000u, 4000000000u), kQuad},
+                  "4000000000x4000000000 pixels"},
+        PixelCase{"absurd_stride", {"", raw_fields(2, 2, 4000000000u), kQuad}, "rows of 4000000000 bytes"},
+        PixelCase{"unknown_format", {"", raw_fields(2, 2, 8, 29), kQuad}, "QImage format 29"},
+        PixelCase{"missing_stride", {"", without(kFields, "stride"), kQuad}, "the image's \"stride\""},
+        PixelCase{"mistyped_width", {"", with(kFields, i("width", 2)), kQuad}, "the image's \"width\""},
+        PixelCase{"missing_type", {"", without(kFields, "type"), kQuad}, "the image's \"type\""},
+        PixelCase{"empty_reply", {"", {}, {}}, "the image's \"type\""},
+        PixelCase{"not_raw", {"", with(kFields, s("type", "png")), kQuad}, "reads only \"raw\""},
+        PixelCase{"no_answer", {"", {}, {}, PipeEnd::closed, true}, "no answer within its deadline"}),
+    [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StandIn, AsksForTheFrameWithoutShadowOrCursor) {
+    serve({"", kFields, kQuad});
+    capture();
+    const auto calls = fake_->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].window_id, kWindow);
+    EXPECT_TRUE(calls[0].decoration);
+    EXPECT_FALSE(calls[0].shadow);
+    EXPECT_FALSE(calls[0].cursor);
+    EXPECT_FALSE(calls[0].native);
+}
+
+TEST_F(StandIn, CancelledIsARuntimeErrorSayingWhy) {
+    serve(error_answer("org.kde.KWin.ScreenShot2.Error.Cancelled"));
+    const auto message = failure<std::runtime_error>();
+    EXPECT_NE(message.find("org.kde.KWin.ScreenShot2.Error.Cancelled"), std::string::npos) << message;
+    EXPECT_NE(message.find("composites with OpenGL"), std::string::npos) << message;
+}
+
+TEST_F(StandIn, AWindowKWinDoesNotKnowIsInvalid) {
+    serve(error_answer("org.kde.KWin.ScreenShot2.Error.InvalidWindow"));
+    EXPECT_EQ(failure<core::exceptions::WindowDoesNotValidException>(), "Window does not valid");
+}
+
+TEST_F(StandIn, NoScreenShot2OnTheBusSaysSo) {
+    const auto message = failure<std::runtime_error>();
+    EXPECT_NE(message.find("offers no window capture on this session bus"), std::string::npos) << message;
+}
+
+// KWin up to 6.7 refuses the test program (the interpreter, in the module) and lets the helper.
+TEST_F(StandIn, TheGrantedHelperCapturesWhereTheCallerIsRefused) {
+    serve({"", kFields, kQuad}, kHelper);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(values_of(capture()), kQuadRgb);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const auto calls = fake_->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].exe, kHelper);
+    EXPECT_EQ(calls[1].exe, kHelper);
+    EXPECT_EQ(calls[1].window_id, kWindow);
+    std::printf("capture through the helper: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+}
+
+TEST_F(StandIn, TheHelpersOwnErrorsComeThrough) {
+    serve(error_answer("org.kde.KWin.ScreenShot2.Error.Cancelled"), kHelper);
+    // KWin's refusal, in velvane's words as if KWin had answered velvane itself.
+    const auto message = failure<std::runtime_error>();
+    EXPECT_NE(message.find("(org.kde.KWin.ScreenShot2.Error.Cancelled): KWin captures only while it "
+                           "composites with OpenGL"),
+              std::string::npos) << message;
+}
+
+TEST_F(StandIn, AnUngrantedHelperSaysWhatToRun) {
+    serve({"", kFields, kQuad}, "/nowhere/granted");
+    const auto message = failure<core::exceptions::PermissionDeniedException>();
+    EXPECT_NE(message.find("run once: " + kHelper + " --grant"), std::string::npos) << message;
+    EXPECT_NE(message.find("KWin from 6.8 needs nothing"), std::string::npos) << message;
+}
+
+TEST_F(StandIn, AMissingHelperSaysSo) {
+    serve({"", kFields, kQuad}, "/nowhere/granted");
+    const auto message =
+        failure<core::exceptions::PermissionDeniedException>("/nowhere/velvane-kwin-capture");
+    EXPECT_NE(message.find("not installed beside velvane (/nowhere/velvane-kwin-capture)"),
+              std::string::npos) << message;
+}
+
+// The module looks for the helper beside its own file, whatever the current folder or PATH.
+TEST(KWinCaptureHelper, IsLookedForBesideTheFileHoldingTheCode) {
+    const auto program = std::filesystem::canonical("/proc/self/exe");
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    EXPECT_EQ(installed_helper_path(), (program.parent_path() / "velvane-kwin-capture").string());
+    std::filesystem::current_path(here);
+    EXPECT_EQ(default_capture_settings().helper, installed_helper_path());
+}
+
+struct HelperCase {
+    const char* name;
+    const char* script;   // the stand-in helper's shell commands
+    const char* message;
+};
+void PrintTo(const HelperCase& c, std::ostream* os) { *os << c.name; }
+
+class MisbehavingHelper : public StandIn, public testing::WithParamInterface<HelperCase> {};
+
+// A helper that hangs, babbles or crashes is an error within the capture's time, never a hang.
+TEST_P(MisbehavingHelper, IsAnErrorInTime) {
+    serve({"", kFields, kQuad}, "/nowhere/granted");
+    TemporaryFolder folder;
+    const std::string helper = folder / "helper";
+    std::ofstream(helper) << "#!/bin/sh\n" << GetParam().script << "\n";
+    chmod(helper.c_str(), 0700);
+    const auto message = failure<std::runtime_error>(helper);
+    EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWin, MisbehavingHelper,
+    testing::Values(HelperCase{"hangs", "exec sleep 30", "did not answer in time"},
+                    HelperCase{"hangs_after_answering", "echo failed x; exec sleep 30 >&-",
+                               "did not end in time"},
+                    HelperCase{"babbles", "echo hello", "answered something velvane does not read"},
+                    HelperCase{"silent", "exit 0", "without a report"},
+                    HelperCase{"crashes", "kill -SEGV $$", "ended by signal 11"}),
+    [](const testing::TestParamInfo<HelperCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velvane::kwin
