@@ -170,6 +170,36 @@ class GnomeShell(Compositor):
                             stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
 
+    def x_client_pixels(self, title):
+        """The X11 client window titled `title` as XWayland holds it: an RGB array of its own
+        pixels (without the title bar the shell draws around it)."""
+        import numpy
+        from Xlib import X, display
+
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.xauthority
+        try:
+            connection = display.Display(self.x_display)
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY")
+            else:
+                os.environ["XAUTHORITY"] = saved
+        try:
+            pending = [connection.screen().root]
+            while pending:
+                window = pending.pop()
+                # The shell's own frame window around it has the same title.
+                if window.get_wm_name() == title and (window.get_wm_class() or ("",))[0] != "mutter-x11-frames":
+                    geometry = window.get_geometry()
+                    image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+                    pixels = numpy.frombuffer(image.data, numpy.uint8).reshape(geometry.height, geometry.width, 4)
+                    return pixels[:, :, 2::-1].copy()
+                pending.extend(window.query_tree().children)
+            raise AssertionError(f"XWayland has no client window titled {title!r}")
+        finally:
+            connection.close()
+
     def close(self):
         try:
             super().close()
