@@ -3,6 +3,7 @@
 import Gio from 'gi://Gio';
 import GioUnix from 'gi://GioUnix';
 import GLib from 'gi://GLib';
+import GdkPixbuf from 'gi://GdkPixbuf';
 import Meta from 'gi://Meta';
 import Shell from 'gi://Shell';
 
@@ -118,61 +119,122 @@ function act(invocation, id, action) {
     answer(invocation, null, () => action(byId(id)));
 }
 
-// The part of the window's painted buffer that is its frame (client-side shadows cut off), in
-// the texture's own pixels.
-function frameInTexture(w, texture) {
-    const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
-    const scale = buffer.width > 0 ? texture.get_width() / buffer.width : 1;
-    const area = {
-        x: Math.round((frame.x - buffer.x) * scale),
-        y: Math.round((frame.y - buffer.y) * scale),
-        width: Math.round(frame.width * scale),
-        height: Math.round(frame.height * scale),
+// The surfaces of the window that the shell paints beyond its main one's extent, in paint
+// order, with their places on the stage: a Wayland client may draw parts of its frame (foot
+// its title bar) in subsurfaces outside its main surface, which the window's own painting
+// leaves out.
+function surfacesBeyond(actor, bounds) {
+    const found = [];
+    const visit = parent => {
+        for (const child of parent.get_children()) {
+            const texture = child.visible ? single(child.get_content?.()?.get_texture?.()) : null;
+            if (texture) {
+                const [x, y] = child.get_transformed_position();
+                const inside = x >= bounds.x && y >= bounds.y &&
+                    x + child.get_width() <= bounds.x + bounds.width &&
+                    y + child.get_height() <= bounds.y + bounds.height;
+                if (!inside)
+                    found.push({texture, x: Math.round(x), y: Math.round(y)});
+            }
+            visit(child);
+        }
     };
-    // NOTE: a Wayland client may draw parts of its frame (foot its title bar) in subsurfaces
-    // beyond its main surface; the shell paints the window as its main surface's extent only.
-    if (area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 ||
-        area.x + area.width > texture.get_width() || area.y + area.height > texture.get_height()) {
-        throw new Refusal(CAPTURE_FAILED,
-            `the window's frame (${frame.width}x${frame.height} at ${frame.x},${frame.y}) reaches ` +
-            `beyond what GNOME Shell paints of it (${buffer.width}x${buffer.height} at ` +
-            `${buffer.x},${buffer.y}): the client draws part of its frame outside its surface`);
-    }
-    return area;
+    visit(actor);
+    return found;
 }
 
-function capture(invocation, id, fdIndex) {
+// A surface's texture as one Cogl texture; null for none, or for planes (YUV) velvane does not join.
+function single(texture) {
+    if (texture instanceof Meta.MultiTexture)
+        return texture.is_simple() ? texture.get_plane(0) : null;
+    return texture ?? null;
+}
+
+// The part of a layer (a texture at x, y on the stage) inside the frame, in the texture's own
+// pixels and as a place in the frame; null where they do not meet.
+function clip(layer, frame) {
+    const width = layer.texture.get_width(), height = layer.texture.get_height();
+    const left = Math.max(layer.x, frame.x), top = Math.max(layer.y, frame.y);
+    const right = Math.min(layer.x + width, frame.x + frame.width);
+    const bottom = Math.min(layer.y + height, frame.y + frame.height);
+    if (right <= left || bottom <= top)
+        return null;
+    return {
+        source: {x: left - layer.x, y: top - layer.y, width: right - left, height: bottom - top},
+        x: left - frame.x, y: top - frame.y,
+    };
+}
+
+// The texture's area as a pixbuf (RGBA, straight alpha). The shell also encodes it as PNG into
+// a memory stream, which is dropped.
+function composited(texture, area) {
+    return new Promise((resolve, reject) => {
+        Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
+            null, 0, 0, 1, Gio.MemoryOutputStream.new_resizable(), (_source, result) => {
+                try {
+                    resolve(Shell.Screenshot.composite_to_stream_finish(result));
+                } catch (e) {
+                    reject(e);
+                }
+            });
+    });
+}
+
+// The window's frame as one pixbuf: the window as the shell paints it, with any surfaces that
+// reach beyond it laid over, each clipped to the frame.
+async function frameImage(w, actor) {
+    const content = actor.paint_to_content(null);
+    const painted = content?.get_texture();
+    if (!painted)
+        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+    const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
+    if (painted.get_width() !== buffer.width || painted.get_height() !== buffer.height)
+        throw new Refusal(CAPTURE_FAILED, 'the window is painted at a scale velvane does not read');
+    const layers = [{texture: painted, x: buffer.x, y: buffer.y}, ...surfacesBeyond(actor, buffer)]
+        .map(layer => ({texture: layer.texture, part: clip(layer, frame)}))
+        .filter(layer => layer.part);
+    const whole = layers.length === 1 && layers[0].part.x === 0 && layers[0].part.y === 0 &&
+        layers[0].part.source.width === frame.width && layers[0].part.source.height === frame.height;
+    if (whole)
+        return composited(layers[0].texture, layers[0].part.source);
+    const image = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, true, 8, frame.width, frame.height);
+    image.fill(0);
+    for (const {texture, part} of layers) {
+        const piece = await composited(texture, part.source);
+        piece.composite(image, part.x, part.y, part.source.width, part.source.height, part.x, part.y,
+            1, 1, GdkPixbuf.InterpType.NEAREST, 255);
+    }
+    return image;
+}
+
+async function capture(invocation, id, fdIndex) {
     const w = byId(id);
     const actor = w.get_compositor_private();
-    const content = actor?.paint_to_content(null);
-    const texture = content?.get_texture();
-    if (!texture)
-        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
-    const area = frameInTexture(w, texture);
+    if (!actor)
+        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell shows nothing of this window');
     const fds = invocation.get_message().get_unix_fd_list();
     if (!fds || fdIndex >= fds.get_length())
         throw new Refusal(CAPTURE_FAILED, 'the call carried no file descriptor');
+    let image;
+    try {
+        image = await frameImage(w, actor);
+    } catch (e) {
+        throw e instanceof Refusal ? e : new Refusal(CAPTURE_FAILED, String(e?.message ?? e));
+    }
+    if (!image.get_has_alpha())
+        image = image.add_alpha(false, 0, 0, 0);
     const output = new GioUnix.OutputStream({fd: fds.get(fdIndex), close_fd: true});
-    // The composite is also encoded as PNG into `encoded`, which is dropped: velvane takes the
-    // raw pixels of the image it hands back.
-    const encoded = Gio.MemoryOutputStream.new_resizable();
-    Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
-        null, 0, 0, 1, encoded, (_source, result) => {
-            try {
-                const image = Shell.Screenshot.composite_to_stream_finish(result);
-                output.write_all(image.read_pixel_bytes().toArray(), null);
-                output.close(null);
-                invocation.return_value(new GLib.Variant('(s)', [JSON.stringify({
-                    width: image.get_width(),
-                    height: image.get_height(),
-                    stride: image.get_rowstride(),
-                    format: image.get_has_alpha() ? 'RGBA8888' : 'RGB888',
-                })]));
-            } catch (e) {
-                output.close(null);
-                fail(invocation, new Refusal(CAPTURE_FAILED, String(e?.message ?? e)));
-            }
-        });
+    try {
+        output.write_all(image.read_pixel_bytes().toArray(), null);
+    } finally {
+        output.close(null);
+    }
+    return JSON.stringify({
+        width: image.get_width(),
+        height: image.get_height(),
+        stride: image.get_rowstride(),
+        format: 'RGBA8888',
+    });
 }
 
 // Every method is served asynchronously so that each answers its own errors, by name.
@@ -221,11 +283,9 @@ const windows = {
         act(invocation, id, w => w.delete(global.get_current_time()));
     },
     CaptureAsync([id, fdIndex], invocation) {
-        try {
-            capture(invocation, id, fdIndex);
-        } catch (e) {
-            fail(invocation, e);
-        }
+        capture(invocation, id, fdIndex).then(
+            image => invocation.return_value(new GLib.Variant('(s)', [image])),
+            e => fail(invocation, e));
     },
 };
 

@@ -8,11 +8,13 @@ import velvane
 from processes import wait_for
 from wayland_desktop import centre, rgb, share_of
 
-COLOUR = "cc3311"
+# Each client filled with a colour of its own; foot draws its title bar in subsurfaces above
+# its main surface, which the shell paints apart from the window.
+CLIENTS = {"gtk": "cc3311", "foot": "336699"}
 
 
-def gtk_window(clients, title, colour=COLOUR):
-    clients.gtk(title, colour, "320x240")
+def open_window(clients, kind, title):
+    getattr(clients, kind)(title, CLIENTS[kind], "320x240" if kind == "gtk" else "400x300")
     return velvane.get_finder().get_window_by_title(title)
 
 
@@ -32,16 +34,20 @@ def minimised(shell, clients, title):
     wait_for(lambda: shell.window(title)["minimized"], f"{title!r} to be minimised")
 
 
+@pytest.mark.parametrize("kind", CLIENTS)
 @pytest.mark.parametrize("hidden", [None, covered, minimised], ids=["shown", "covered", "minimised"])
-def test_a_gtk_window_is_its_own_colour_in_the_shape_of_its_frame(on_gnome, gnome_clients, title, hidden):
-    window = gtk_window(gnome_clients, title)
+def test_a_window_is_its_own_colour_in_the_shape_of_its_frame(on_gnome, gnome_clients, title, kind, hidden):
+    window = open_window(gnome_clients, kind, title)
     if hidden:
         hidden(on_gnome, gnome_clients, title)
     image = window.get_screenshot()
     assert image.dtype == numpy.uint8 and image.shape == frame_shape(window)
-    assert centre(image) == rgb(COLOUR)
-    # All of it but GTK's header bar and rounded corners.
-    assert share_of(image, COLOUR) > 0.7
+    colour = CLIENTS[kind]
+    assert centre(image) == rgb(colour)
+    # All of it but the title bar and rounded corners.
+    assert share_of(image, colour) > 0.7
+    # The title bar is captured too, not left black.
+    assert share_of(image[:8], "000000") < 0.5
 
 
 def test_an_xterm_is_its_own_pixels_under_the_title_bar_the_shell_draws(on_gnome, gnome_clients, title):
@@ -61,10 +67,3 @@ def test_an_xterm_is_its_own_pixels_under_the_title_bar_the_shell_draws(on_gnome
     wait_for(lambda: numpy.array_equal(window.get_screenshot()[title_bar:], own),
              "the capture below the title bar to be xterm's own pixels")
     assert share_of(image[:title_bar], "ffffff") < 0.9
-
-
-def test_a_frame_drawn_beyond_the_surface_is_refused_by_name(on_gnome, gnome_clients, title):
-    gnome_clients.foot(title, "336699", "400x300")
-    window = velvane.get_finder().get_window_by_title(title)
-    with pytest.raises(RuntimeError, match="draws part of its frame outside its surface"):
-        window.get_screenshot()
