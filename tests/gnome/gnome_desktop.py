@@ -162,12 +162,13 @@ class GnomeShell(Compositor):
         # A window has its size and place once the client drew its first frame at them.
         return found if found and found["frame"][2] > 0 and found["buffer"][2] > 0 else None
 
-    def xterm(self, title):
-        """xterm through the shell's XWayland, at its display and with its Xauthority file."""
+    def xterm(self, title, colour="3366cc"):
+        """xterm through the shell's XWayland, at its display and with its Xauthority file, its
+        page one colour whose red and blue differ."""
         env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
         env.update(DISPLAY=self.x_display, XAUTHORITY=self.xauthority)
-        client = self.spawn(["xterm", "-T", title, "-e", "sleep", "infinity"], title, env=env,
-                            stdout=subprocess.DEVNULL)
+        client = self.spawn(["xterm", "-bg", f"#{colour}", "-T", title, "-e", "sleep", "infinity"],
+                            title, colour, env=env, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
 
     def x_client_pixels(self, title):

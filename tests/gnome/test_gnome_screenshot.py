@@ -51,11 +51,11 @@ def test_a_window_is_its_own_colour_in_the_shape_of_its_frame(on_gnome, gnome_cl
 
 
 def test_an_xterm_is_its_own_pixels_under_the_title_bar_the_shell_draws(on_gnome, gnome_clients, title):
-    gnome_clients.xterm(title)
-    # xterm paints its white page a moment after it is mapped.
+    client = gnome_clients.xterm(title)
+    # xterm paints its page a moment after it is mapped.
     def painted():
         pixels = on_gnome.x_client_pixels(title)
-        return [pixels] if centre(pixels) == rgb("ffffff") else None
+        return [pixels] if centre(pixels) == rgb(client.colour) else None
 
     own = wait_for(painted, f"xterm {title!r} to paint its page")[0]
     window = velvane.get_finder().get_window_by_title(title)
@@ -66,4 +66,4 @@ def test_an_xterm_is_its_own_pixels_under_the_title_bar_the_shell_draws(on_gnome
     # The shell composites what X holds a frame later.
     wait_for(lambda: numpy.array_equal(window.get_screenshot()[title_bar:], own),
              "the capture below the title bar to be xterm's own pixels")
-    assert share_of(image[:title_bar], "ffffff") < 0.9
+    assert share_of(image[:title_bar], client.colour) < 0.1
