@@ -58,14 +58,25 @@ def test_minimise_and_restore(on_gnome, gnome_clients, title, kind):
 @pytest.mark.parametrize("kind", KINDS)
 def test_maximise_and_restore(on_gnome, gnome_clients, title, kind):
     _, window = opened(gnome_clients, kind, title)
-    before = on_gnome.window(title)["frame"]
+    # A size of its own first: a new GTK window that was never given one has no size to go
+    # back to, and keeps the maximised one.
+    window.resize(Size(360, 300))
+    size = on_gnome.window(title)["frame"][2:]
     window.set_fullscreen(True)
     wait_for(lambda: on_gnome.window(title)["maximized"], f"the shell to maximise {title!r}")
-    # Maximised is the whole width of the monitor, and the height below the top bar.
-    wait_for(lambda: on_gnome.window(title)["frame"][2] == 1280, f"{title!r} to fill the monitor")
+
+    # Maximised is the whole width of the monitor, drawn so by the client (without shadows).
+    def drawn_maximised():
+        shown = on_gnome.window(title)
+        return shown["frame"][2] == 1280 and shown["buffer"] == shown["frame"]
+
+    wait_for(drawn_maximised, f"{title!r} to fill the monitor")
     window.set_fullscreen(False)
     wait_for(lambda: not on_gnome.window(title)["maximized"], f"the shell to restore {title!r}")
-    wait_for(lambda: on_gnome.window(title)["frame"] == before, f"{title!r} to take its old frame")
+    # NOTE: GNOME Shell 50 puts a restored Wayland window back at its size but now and then at
+    # 0,0 rather than where it was, so only the size is the restored one for sure.
+    wait_for(lambda: on_gnome.window(title)["frame"][2:] == size,
+             f"{title!r} to take its old size {size} (it has {on_gnome.window(title)['frame']})")
 
 
 @pytest.mark.parametrize("kind", KINDS)
