@@ -21,12 +21,13 @@ import needed  # noqa: E402
 import measure  # noqa: E402
 import report  # noqa: E402
 
-MISSING = needed.reason_for(["Xvfb", "openbox", "cc", "pkg-config", "sway", "swaymsg", "foot", "grim"])
+MISSING = needed.reason_for(["Xvfb", "openbox", "cc", "pkg-config", "sway", "swaymsg", "foot", "grim",
+                             "gnome-shell", "dbus-daemon", "gdbus"])
 
 
 def needs_desktop(test):
     """The desktop benchmark runs Xvfb and openbox and builds its C programs; its Wayland rows
-    run a headless sway with foot windows and grim."""
+    run a headless sway with foot windows and grim, its GNOME rows a headless GNOME Shell."""
     return pytest.mark.unavailable(MISSING)(test) if MISSING else test
 
 
@@ -35,12 +36,19 @@ def test_tiny_run_answers_as_the_reference(tmp_path):
     results = tmp_path / "results.json"
     done = subprocess.run(
         [sys.executable, str(HARNESS / "run.py"), "--windows", "5", "--title-bytes", "90",
-         "--rounds", "1", "--quick", "--wayland-windows", "3", "--doc", "-", "--json", str(results),
+         "--rounds", "1", "--quick", "--wayland-windows", "3", "--gnome-windows", "3", "--doc", "-", "--json", str(results),
          "--module-dir", str(BUILD)],
         capture_output=True, text=True, timeout=180)
     assert done.returncode == 0, done.stderr
     configs = json.loads(results.read_text())["configs"]
-    assert [(c["windows"], c.get("title_bytes")) for c in configs] == [(5, 90), (4, None)]
+    assert [(c["windows"], c.get("title_bytes")) for c in configs] == [(5, 90), (4, None), (4, None)]
+    gnome = configs.pop()
+    assert not gnome["unavailable"]
+    assert {(r["operation"], r["name"]) for r in gnome["rows"] if r["status"] == "ok"} == {
+        ("round trip", "one D-Bus call to the extension (Gio)"),
+        ("windows", "gdbus call org.velvane.Windows.List"), ("windows", "velvane get_all_windows"),
+        ("titles", "velvane get_all_titles"), ("find_title", "velvane get_window_by_title"),
+        ("geometry", "velvane get_size"), ("capture 960x540", "velvane get_screenshot")}
     wayland = configs.pop()
     assert not wayland["unavailable"]
     assert {(r["operation"], r["name"]) for r in wayland["rows"] if r["status"] == "ok"} == {

@@ -20,6 +20,7 @@ import contenders
 import measure
 import programs
 import report
+import gnome
 import session
 import wayland
 
@@ -38,6 +39,8 @@ def parse_args(argv):
                         default=[27, 90], help="title lengths in UTF-8 bytes")
     parser.add_argument("--wayland-windows", type=int, default=20,
                         help="foot windows on the headless sway of the Wayland rows; 0 for none")
+    parser.add_argument("--gnome-windows", type=int, default=20,
+                        help="foot windows on the headless GNOME Shell of the GNOME rows; 0 for none")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true",
                         help="few repetitions and no memory loops: checks the harness")
@@ -231,6 +234,14 @@ def main(argv=None):
             tables.append(wayland.table(args.wayland_windows, series, reason))
             print(tables[-1] + "\n", flush=True)
             results.append({"wayland": True, "windows": args.wayland_windows + 1,
+                            "unavailable": reason, "rows": rows_of(series)})
+        if args.gnome_windows:
+            workdir = pathlib.Path(scratch) / "gnome"
+            workdir.mkdir()
+            series, reason = gnome.run(args, args.gnome_windows, workdir)
+            tables.append(gnome.table(args.gnome_windows, series, reason))
+            print(tables[-1] + "\n", flush=True)
+            results.append({"gnome": True, "windows": args.gnome_windows + 1,
                             "unavailable": reason, "rows": rows_of(series)})
     command = "tools/devenv python3.14 bench/desktop/run.py " + shlex.join(argv or sys.argv[1:])
     text = report.results_text(command.strip(), report.versions(plan), tables, memory)
