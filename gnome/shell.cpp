@@ -49,8 +49,9 @@ dbus::Message Shell::call_to(const char* member) const {
 }
 
 dbus::Message Shell::send(dbus::Message& call, std::chrono::milliseconds budget) const {
+    // Copied now: sending seals the message, which may move the text the pointer names.
     const char* named = sd_bus_message_get_member(call.get());
-    const char* member = named ? named : "a call";
+    const std::string member = named ? named : "a call";
     try {
         return bus_.call(call, after(budget));
     } catch (const dbus::CallError& error) {
@@ -62,7 +63,7 @@ dbus::Message Shell::send(dbus::Message& call, std::chrono::milliseconds budget)
     }
 }
 
-void Shell::fail(const char* member, const std::exception& error, std::chrono::milliseconds budget,
+void Shell::fail(const std::string& member, const std::exception& error, std::chrono::milliseconds budget,
                  bool timed_out) const {
     const auto* refusal = dynamic_cast<const dbus::CallError*>(&error);
     std::string name = refusal ? refusal->name() : "";

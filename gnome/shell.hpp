@@ -37,7 +37,7 @@ private:
     dbus::Message call_to(const char* member) const;
     // Sends `call`; maps the shell's errors, its disappearance and timeouts to velvane's.
     dbus::Message send(dbus::Message& call, std::chrono::milliseconds budget) const;
-    [[noreturn]] void fail(const char* member, const std::exception& error,
+    [[noreturn]] void fail(const std::string& member, const std::exception& error,
                            std::chrono::milliseconds budget, bool timed_out) const;
 
     dbus::Bus bus_;
