@@ -138,10 +138,34 @@ class GnomeShell(Compositor):
         self.probe("Raise", (title,), "(s)")
         wait_for(lambda: self.windows()[0]["title"] == title, f"the shell to raise {title!r}")
 
+    def colour_at(self, x, y):
+        """The colour the shell shows on the screen at (x, y), "rrggbb"."""
+        return self.probe("ColourAt", (x, y), "(ii)")[0]
+
+    def wait_shown(self, title, colour):
+        """Raises the window through the shell and returns once the screen shows `colour` at
+        its frame's centre: the shell has composited what the client drew."""
+        self.raise_window(title)
+
+        def shown():
+            x, y, width, height = self.window(title)["frame"]
+            return self.colour_at(x + width // 2, y + height // 2) == colour
+
+        wait_for(shown, f"the shell to show {title!r} in #{colour}")
+
     def hide_overview(self):
-        self.probe("HideOverview")
-        wait_for(lambda: not json.loads(self.probe("Environment")[0])["overview"],
-                 "the shell to leave the overview")
+        """Leaves the overview the shell starts in, once its start-up has ended (it shows the
+        overview only then)."""
+        def hidden():
+            state = json.loads(self.probe("Environment")[0])
+            if state["startingUp"]:
+                return False
+            if state["overview"]:
+                self.probe("HideOverview")
+                return False
+            return True
+
+        wait_for(hidden, "the shell to end its start-up and leave the overview")
 
     def velvane_env(self):
         return dict(super().velvane_env(), DBUS_SESSION_BUS_ADDRESS=self.address)

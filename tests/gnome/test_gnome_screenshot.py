@@ -9,13 +9,28 @@ from processes import wait_for
 from wayland_desktop import centre, rgb, share_of
 
 # Each client filled with a colour of its own; foot draws its title bar in subsurfaces above
-# its main surface, which the shell paints apart from the window.
-CLIENTS = {"gtk": "cc3311", "foot": "336699"}
+# its main surface, which the shell paints apart from the window; xterm's the shell draws.
+CLIENTS = {"gtk": "cc3311", "foot": "336699", "xterm": "3366cc"}
 
 
-def open_window(clients, kind, title):
-    getattr(clients, kind)(title, CLIENTS[kind], "320x240" if kind == "gtk" else "400x300")
+def open_window(shell, clients, kind, title):
+    """The client's window, once the shell shows what it drew."""
+    if kind == "xterm":
+        clients.xterm(title)
+    else:
+        getattr(clients, kind)(title, CLIENTS[kind], "320x240" if kind == "gtk" else "400x300")
+    shell.wait_shown(title, CLIENTS[kind])
     return velvane.get_finder().get_window_by_title(title)
+
+
+def x_painted(shell, title, colour):
+    """XWayland's own pixels of the xterm, once xterm has painted its page (a moment after it is
+    mapped)."""
+    def painted():
+        pixels = shell.x_client_pixels(title)
+        return [pixels] if centre(pixels) == rgb(colour) else None
+
+    return wait_for(painted, f"xterm {title!r} to paint its page")[0]
 
 
 def frame_shape(window):
@@ -37,7 +52,7 @@ def minimised(shell, clients, title):
 @pytest.mark.parametrize("kind", CLIENTS)
 @pytest.mark.parametrize("hidden", [None, covered, minimised], ids=["shown", "covered", "minimised"])
 def test_a_window_is_its_own_colour_in_the_shape_of_its_frame(on_gnome, gnome_clients, title, kind, hidden):
-    window = open_window(gnome_clients, kind, title)
+    window = open_window(on_gnome, gnome_clients, kind, title)
     if hidden:
         hidden(on_gnome, gnome_clients, title)
     image = window.get_screenshot()
@@ -52,12 +67,8 @@ def test_a_window_is_its_own_colour_in_the_shape_of_its_frame(on_gnome, gnome_cl
 
 def test_an_xterm_is_its_own_pixels_under_the_title_bar_the_shell_draws(on_gnome, gnome_clients, title):
     client = gnome_clients.xterm(title)
-    # xterm paints its page a moment after it is mapped.
-    def painted():
-        pixels = on_gnome.x_client_pixels(title)
-        return [pixels] if centre(pixels) == rgb(client.colour) else None
-
-    own = wait_for(painted, f"xterm {title!r} to paint its page")[0]
+    own = x_painted(on_gnome, title, client.colour)
+    on_gnome.wait_shown(title, client.colour)
     window = velvane.get_finder().get_window_by_title(title)
     image = window.get_screenshot()
     assert image.shape == frame_shape(window)

@@ -3,6 +3,7 @@
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
 
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
@@ -13,6 +14,10 @@ const INTERFACE = `<node>
     <method name="Environment"><arg type="s" direction="out" name="environment"/></method>
     <method name="Raise"><arg type="s" direction="in" name="title"/></method>
     <method name="HideOverview"/>
+    <method name="ColourAt">
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="s" direction="out" name="colour"/>
+    </method>
   </interface>
 </node>`;
 
@@ -49,6 +54,9 @@ const probe = {
             DISPLAY: GLib.getenv('DISPLAY') ?? '',
             XAUTHORITY: GLib.getenv('XAUTHORITY') ?? '',
             overview: Main.overview.visible,
+            // NOTE: GNOME Shell shows the overview once its start-up animation ends, which may
+            // be after the extensions are enabled.
+            startingUp: Main.layoutManager._startingUp,
         });
     },
     Raise(title) {
@@ -59,6 +67,19 @@ const probe = {
     },
     HideOverview() {
         Main.overview.hide();
+    },
+    // The colour the shell shows on the screen at a point, as "rrggbb".
+    ColourAtAsync([x, y], invocation) {
+        new Shell.Screenshot().pick_color(x, y, (screenshot, result) => {
+            try {
+                const [, colour] = screenshot.pick_color_finish(result);
+                const hex = [colour.red, colour.green, colour.blue]
+                    .map(v => v.toString(16).padStart(2, '0')).join('');
+                invocation.return_value(new GLib.Variant('(s)', [hex]));
+            } catch (e) {
+                invocation.return_dbus_error('org.velvane.TestProbe.Error.Failed', String(e));
+            }
+        });
     },
 };
 
