@@ -165,12 +165,26 @@ function clip(layer, frame) {
     };
 }
 
+// How long the shell may take to composite one texture before the capture fails by name, well
+// inside velvane's own deadline for a capture.
+const COMPOSITE_TIMEOUT_MS = 3000;
+
 // The texture's area as a pixbuf (RGBA, straight alpha). The shell also encodes it as PNG into
-// a memory stream, which is dropped.
+// a memory stream, which is dropped. The wait ends with the call: nothing outlives it.
 function composited(texture, area) {
     return new Promise((resolve, reject) => {
+        let settled = false;
+        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, COMPOSITE_TIMEOUT_MS, () => {
+            settled = true;
+            reject(new Refusal(CAPTURE_FAILED, 'GNOME Shell did not finish compositing the window'));
+            return GLib.SOURCE_REMOVE;
+        });
         Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
             null, 0, 0, 1, Gio.MemoryOutputStream.new_resizable(), (_source, result) => {
+                if (settled)
+                    return;
+                settled = true;
+                GLib.source_remove(timeout);
                 try {
                     resolve(Shell.Screenshot.composite_to_stream_finish(result));
                 } catch (e) {
