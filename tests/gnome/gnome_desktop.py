@@ -61,8 +61,19 @@ class GnomeShell(Compositor):
         if not x11.exists():
             x11.mkdir()
             x11.chmod(0o1777)
+        return self.shell_command()
+
+    def shell_command(self):
         return ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
                 f"{SCREEN[0]}x{SCREEN[1]}", "--wayland-display", "wayland-gnome"]
+
+    def restart(self):
+        """Stops the shell and starts another on the same bus, home and socket name (its
+        clients end with the first); returns once the new one answers."""
+        stop(self.process)
+        self.process = subprocess.Popen(self.shell_command(), env=self.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.wait_ready()
 
     def _install_extensions(self):
         installed = self.home / ".local" / "share" / "gnome-shell" / "extensions"

@@ -1,5 +1,5 @@
 """Faults under a real GNOME Shell: a window whose client ends between two calls, and a shell
-that quits under a finder. Each gives a clear error in time, never a hang."""
+that quits or restarts under a finder. Each gives a clear error in time, never a hang."""
 
 import time
 
@@ -31,3 +31,14 @@ def test_a_shell_that_quit_is_named_and_nothing_waits_for_it(own_shell, title):
         with pytest.raises(RuntimeError, match="GNOME Shell .* quit during org.velvane.Windows"):
             call()
         assert time.monotonic() - started < 4
+
+
+def test_a_restarted_shell_is_named_and_a_new_finder_reaches_it(own_shell, title):
+    own_shell.gtk(title)
+    window = velvane.get_finder().get_window_by_title(title)
+    own_shell.restart()
+    # The new shell numbers its windows afresh: the old id must not reach it.
+    with pytest.raises(RuntimeError, match="GNOME Shell .* restarted during org.velvane.Windows.Window"):
+        window.get_size()
+    own_shell.gtk(f"{title}-again")
+    assert velvane.get_finder().get_window_by_title(f"{title}-again").is_valid()
