@@ -1,4 +1,4 @@
-// BGRA to RGB conversion: an SSSE3 shuffle where the CPU has one, a byte loop elsewhere.
+// BGRA and RGBA to RGB conversion: an SSSE3 shuffle where the CPU has one, a byte loop elsewhere.
 #include "core/image.hpp"
 
 #include <cstdint>
@@ -13,11 +13,13 @@
 namespace velvane::core {
 namespace {
 
-void convert_scalar(const unsigned char* source, unsigned char* target, std::size_t count) {
+// `red` is the source's byte offset of red in a pixel: 2 for BGRA, 0 for RGBA.
+void convert_scalar(const unsigned char* source, unsigned char* target, std::size_t count,
+                    int red) {
     for (std::size_t i = 0; i < count; ++i, source += 4, target += 3) {
-        target[0] = source[2];
+        target[0] = source[red];
         target[1] = source[1];
-        target[2] = source[0];
+        target[2] = source[2 - red];
     }
 }
 
@@ -30,8 +32,10 @@ __attribute__((target("ssse3"))) __m128i packed(const unsigned char* source, __m
 // whole vectors so that nothing is written past the end of the row.
 __attribute__((target("ssse3"))) std::size_t convert_ssse3(const unsigned char* source,
                                                            unsigned char* target,
-                                                           std::size_t count) {
-    const __m128i mask = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+                                                           std::size_t count, int red) {
+    const __m128i mask =
+        red == 2 ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                 : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16, source += 64, target += 48) {
         __m128i p0 = packed(source, mask), p1 = packed(source + 16, mask);
@@ -52,14 +56,22 @@ bool has_ssse3() {
 }
 #endif
 
+void convert(const unsigned char* source, unsigned char* target, std::size_t count, int red) {
+    std::size_t done = 0;
+#if VELVANE_SSSE3
+    if (has_ssse3()) done = convert_ssse3(source, target, count, red);
+#endif
+    convert_scalar(source + 4 * done, target + 3 * done, count - done, red);
+}
+
 }  // namespace
 
 void bgra_to_rgb(const unsigned char* source, unsigned char* target, std::size_t count) noexcept {
-    std::size_t done = 0;
-#if VELVANE_SSSE3
-    if (has_ssse3()) done = convert_ssse3(source, target, count);
-#endif
-    convert_scalar(source + 4 * done, target + 3 * done, count - done);
+    convert(source, target, count, 2);
+}
+
+void rgba_to_rgb(const unsigned char* source, unsigned char* target, std::size_t count) noexcept {
+    convert(source, target, count, 0);
 }
 
 Screenshot rgb_image(const unsigned char* bgra, std::size_t width, std::size_t height) {

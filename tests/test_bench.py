@@ -22,12 +22,13 @@ import measure  # noqa: E402
 import report  # noqa: E402
 
 MISSING = needed.reason_for(["Xvfb", "openbox", "cc", "pkg-config", "sway", "swaymsg", "foot", "grim",
-                             "kwin_wayland", "Xwayland", "dbus-daemon", "gdbus"])
+                             "kwin_wayland", "Xwayland", "gnome-shell", "dbus-daemon", "gdbus"])
 
 
 def needs_desktop(test):
     """The desktop benchmark runs Xvfb and openbox and builds its C programs; its Wayland rows
-    run a headless sway with foot windows and grim, its KDE Plasma rows a headless KWin."""
+    run a headless sway with foot windows and grim, its KDE Plasma rows a headless KWin, its GNOME
+    rows a headless GNOME Shell."""
     return pytest.mark.unavailable(MISSING)(test) if MISSING else test
 
 
@@ -36,12 +37,21 @@ def test_tiny_run_answers_as_the_reference(tmp_path):
     results = tmp_path / "results.json"
     done = subprocess.run(
         [sys.executable, str(HARNESS / "run.py"), "--windows", "5", "--title-bytes", "90",
-         "--rounds", "1", "--quick", "--wayland-windows", "3", "--kwin-windows", "2", "--doc", "-", "--json", str(results),
+         "--rounds", "1", "--quick", "--wayland-windows", "3", "--kwin-windows", "2",
+         "--gnome-windows", "3", "--doc", "-", "--json", str(results),
          "--module-dir", str(BUILD)],
         capture_output=True, text=True, timeout=180)
     assert done.returncode == 0, done.stderr
     configs = json.loads(results.read_text())["configs"]
-    assert [(c["windows"], c.get("title_bytes")) for c in configs] == [(5, 90), (4, None), (2, None)]
+    assert [(c["windows"], c.get("title_bytes")) for c in configs] == [
+        (5, 90), (4, None), (2, None), (4, None)]
+    gnome = configs.pop()
+    assert not gnome["unavailable"]
+    assert {(r["operation"], r["name"]) for r in gnome["rows"] if r["status"] == "ok"} == {
+        ("round trip", "one D-Bus call to the extension (Gio)"),
+        ("windows", "gdbus call org.velvane.Windows.List"), ("windows", "velvane get_all_windows"),
+        ("titles", "velvane get_all_titles"), ("find_title", "velvane get_window_by_title"),
+        ("geometry", "velvane get_size"), ("capture 960x540", "velvane get_screenshot")}
     plasma = configs.pop()
     assert not plasma["unavailable"]
     assert {(r["operation"], r["name"]) for r in plasma["rows"] if r["status"] == "ok"} == {

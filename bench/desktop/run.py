@@ -17,11 +17,12 @@ import time
 import numpy as np
 
 import contenders
+import gnome
 import measure
+import plasma
 import programs
 import report
 import session
-import plasma
 import wayland
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -41,6 +42,8 @@ def parse_args(argv):
                         help="foot windows on the headless sway of the Wayland rows; 0 for none")
     parser.add_argument("--kwin-windows", type=int, default=20,
                         help="foot windows on the headless KWin of the KDE Plasma rows; 0 for none")
+    parser.add_argument("--gnome-windows", type=int, default=20,
+                        help="foot windows on the headless GNOME Shell of the GNOME rows; 0 for none")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true",
                         help="few repetitions and no memory loops: checks the harness")
@@ -242,6 +245,14 @@ def main(argv=None):
             tables.append(plasma.table(args.kwin_windows, series, reason))
             print(tables[-1] + "\n", flush=True)
             results.append({"kwin": True, "windows": args.kwin_windows,
+                            "unavailable": reason, "rows": rows_of(series)})
+        if args.gnome_windows:
+            workdir = pathlib.Path(scratch) / "gnome"
+            workdir.mkdir()
+            series, reason = gnome.run(args, args.gnome_windows, workdir)
+            tables.append(gnome.table(args.gnome_windows, series, reason))
+            print(tables[-1] + "\n", flush=True)
+            results.append({"gnome": True, "windows": args.gnome_windows + 1,
                             "unavailable": reason, "rows": rows_of(series)})
     command = "tools/devenv python3.14 bench/desktop/run.py " + shlex.join(argv or sys.argv[1:])
     text = report.results_text(command.strip(), report.versions(plan), tables, memory)

@@ -1,0 +1,316 @@
+// velvane's D-Bus interface inside GNOME Shell: it lists and acts on the normal top-level
+// windows when velvane calls, and does nothing otherwise.
+import Gio from 'gi://Gio';
+import GioUnix from 'gi://GioUnix';
+import GLib from 'gi://GLib';
+import GdkPixbuf from 'gi://GdkPixbuf';
+import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
+
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+const OBJECT_PATH = '/org/velvane/Windows';
+// Goes up whenever a method or a reply's shape changes; metadata.json's "version" says the same.
+const VERSION = 1;
+const WINDOW_GONE = 'org.velvane.Windows.Error.WindowGone';
+const CAPTURE_FAILED = 'org.velvane.Windows.Error.CaptureFailed';
+const FAILED = 'org.velvane.Windows.Error.Failed';
+
+const INTERFACE = `<node>
+  <interface name="org.velvane.Windows">
+    <method name="Version"><arg type="u" direction="out" name="version"/></method>
+    <method name="List"><arg type="s" direction="out" name="windows"/></method>
+    <method name="Window">
+      <arg type="t" direction="in" name="id"/><arg type="s" direction="out" name="window"/>
+    </method>
+    <method name="Move">
+      <arg type="t" direction="in" name="id"/>
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+    </method>
+    <method name="Resize">
+      <arg type="t" direction="in" name="id"/>
+      <arg type="i" direction="in" name="width"/><arg type="i" direction="in" name="height"/>
+    </method>
+    <method name="Minimize"><arg type="t" direction="in" name="id"/></method>
+    <method name="Unminimize"><arg type="t" direction="in" name="id"/></method>
+    <method name="Maximize"><arg type="t" direction="in" name="id"/></method>
+    <method name="Unmaximize"><arg type="t" direction="in" name="id"/></method>
+    <method name="Activate"><arg type="t" direction="in" name="id"/></method>
+    <method name="Lower"><arg type="t" direction="in" name="id"/></method>
+    <method name="Close"><arg type="t" direction="in" name="id"/></method>
+    <method name="Capture">
+      <arg type="t" direction="in" name="id"/><arg type="h" direction="in" name="fd"/>
+      <arg type="s" direction="out" name="image"/>
+    </method>
+  </interface>
+</node>`;
+
+// The windows a user sees as top-level ones: no menus, tooltips, docks or the desktop.
+const TOP_LEVEL = [
+    Meta.WindowType.NORMAL, Meta.WindowType.DIALOG, Meta.WindowType.MODAL_DIALOG,
+    Meta.WindowType.UTILITY,
+];
+
+class Refusal extends Error {
+    constructor(name, message) {
+        super(message);
+        this.dbusName = name;
+    }
+}
+
+function topLevels() {
+    return global.display.list_all_windows().filter(
+        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()));
+}
+
+function byId(id) {
+    const found = topLevels().find(w => w.get_id() === id);
+    if (!found)
+        throw new Refusal(WINDOW_GONE, `no window has the id ${id}`);
+    return found;
+}
+
+const LARGEST = 2147483647;
+
+// A size limit of the client's as the frame's: the shell keeps X11 clients' limits without the
+// title bar it draws around them. null where the client sets no limit.
+function frameLimit([limited, width, height], w) {
+    if (!limited || (width <= 0 && height <= 0))
+        return null;
+    const frame = w.get_frame_rect(), client = w.frame_rect_to_client_rect(frame);
+    const grow = (side, by) => side <= 0 ? 0 : Math.min(side + by, LARGEST);
+    return [grow(width, frame.width - client.width), grow(height, frame.height - client.height)];
+}
+
+function describe(w) {
+    const frame = w.get_frame_rect();
+    return {
+        id: w.get_id(),
+        title: w.get_title() ?? '',
+        pid: Math.max(w.get_pid(), 0),
+        frame: [frame.x, frame.y, frame.width, frame.height],
+        minimized: w.minimized,
+        maximized: w.is_maximized(),
+        min: frameLimit(w.get_min_size(), w),
+        max: frameLimit(w.get_max_size(), w),
+        x11: w.get_client_type() === Meta.WindowClientType.X11,
+    };
+}
+
+// Answers a call with what `work` returns (packed as `signature`), or with the error it throws.
+function answer(invocation, signature, work) {
+    try {
+        const result = work();
+        invocation.return_value(signature ? new GLib.Variant(signature, [result]) : null);
+    } catch (e) {
+        fail(invocation, e);
+    }
+}
+
+function fail(invocation, e) {
+    if (e instanceof Refusal)
+        invocation.return_dbus_error(e.dbusName, e.message);
+    else
+        invocation.return_dbus_error(FAILED, String(e?.message ?? e));
+}
+
+function act(invocation, id, action) {
+    answer(invocation, null, () => action(byId(id)));
+}
+
+// The surfaces of the window that the shell paints beyond its main one's extent, in paint
+// order, with their places on the stage: a Wayland client may draw parts of its frame (foot
+// its title bar) in subsurfaces outside its main surface, which the window's own painting
+// leaves out.
+function surfacesBeyond(actor, bounds) {
+    const found = [];
+    const visit = parent => {
+        for (const child of parent.get_children()) {
+            const texture = child.visible ? single(child.get_content?.()?.get_texture?.()) : null;
+            if (texture) {
+                const [x, y] = child.get_transformed_position();
+                const inside = x >= bounds.x && y >= bounds.y &&
+                    x + child.get_width() <= bounds.x + bounds.width &&
+                    y + child.get_height() <= bounds.y + bounds.height;
+                if (!inside)
+                    found.push({texture, x: Math.round(x), y: Math.round(y)});
+            }
+            visit(child);
+        }
+    };
+    visit(actor);
+    return found;
+}
+
+// A surface's texture as one Cogl texture; null for none, or for planes (YUV) velvane does not join.
+function single(texture) {
+    if (texture instanceof Meta.MultiTexture)
+        return texture.is_simple() ? texture.get_plane(0) : null;
+    return texture ?? null;
+}
+
+// The part of a layer (a texture at x, y on the stage) inside the frame, in the texture's own
+// pixels and as a place in the frame; null where they do not meet.
+function clip(layer, frame) {
+    const width = layer.texture.get_width(), height = layer.texture.get_height();
+    const left = Math.max(layer.x, frame.x), top = Math.max(layer.y, frame.y);
+    const right = Math.min(layer.x + width, frame.x + frame.width);
+    const bottom = Math.min(layer.y + height, frame.y + frame.height);
+    if (right <= left || bottom <= top)
+        return null;
+    return {
+        source: {x: left - layer.x, y: top - layer.y, width: right - left, height: bottom - top},
+        x: left - frame.x, y: top - frame.y,
+    };
+}
+
+// How long the shell may take to composite one texture before the capture fails by name, well
+// inside velvane's own deadline for a capture.
+const COMPOSITE_TIMEOUT_MS = 3000;
+
+// The texture's area as a pixbuf (RGBA, straight alpha). The shell also encodes it as PNG into
+// a memory stream, which is dropped. The wait ends with the call: nothing outlives it.
+function composited(texture, area) {
+    return new Promise((resolve, reject) => {
+        let settled = false;
+        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, COMPOSITE_TIMEOUT_MS, () => {
+            settled = true;
+            reject(new Refusal(CAPTURE_FAILED, 'GNOME Shell did not finish compositing the window'));
+            return GLib.SOURCE_REMOVE;
+        });
+        Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
+            null, 0, 0, 1, Gio.MemoryOutputStream.new_resizable(), (_source, result) => {
+                if (settled)
+                    return;
+                settled = true;
+                GLib.source_remove(timeout);
+                try {
+                    resolve(Shell.Screenshot.composite_to_stream_finish(result));
+                } catch (e) {
+                    reject(e);
+                }
+            });
+    });
+}
+
+// The window's frame as one pixbuf: the window as the shell paints it, with any surfaces that
+// reach beyond it laid over, each clipped to the frame.
+async function frameImage(w, actor) {
+    const content = actor.paint_to_content(null);
+    const painted = content?.get_texture();
+    if (!painted)
+        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+    const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
+    if (painted.get_width() !== buffer.width || painted.get_height() !== buffer.height)
+        throw new Refusal(CAPTURE_FAILED, 'the window is painted at a scale velvane does not read');
+    const layers = [{texture: painted, x: buffer.x, y: buffer.y}, ...surfacesBeyond(actor, buffer)]
+        .map(layer => ({texture: layer.texture, part: clip(layer, frame)}))
+        .filter(layer => layer.part);
+    const whole = layers.length === 1 && layers[0].part.x === 0 && layers[0].part.y === 0 &&
+        layers[0].part.source.width === frame.width && layers[0].part.source.height === frame.height;
+    if (whole)
+        return composited(layers[0].texture, layers[0].part.source);
+    const image = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, true, 8, frame.width, frame.height);
+    image.fill(0);
+    for (const {texture, part} of layers) {
+        const piece = await composited(texture, part.source);
+        piece.composite(image, part.x, part.y, part.source.width, part.source.height, part.x, part.y,
+            1, 1, GdkPixbuf.InterpType.NEAREST, 255);
+    }
+    return image;
+}
+
+async function capture(invocation, id, fdIndex) {
+    const w = byId(id);
+    const actor = w.get_compositor_private();
+    if (!actor)
+        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell shows nothing of this window');
+    const fds = invocation.get_message().get_unix_fd_list();
+    if (!fds || fdIndex >= fds.get_length())
+        throw new Refusal(CAPTURE_FAILED, 'the call carried no file descriptor');
+    let image;
+    try {
+        image = await frameImage(w, actor);
+    } catch (e) {
+        throw e instanceof Refusal ? e : new Refusal(CAPTURE_FAILED, String(e?.message ?? e));
+    }
+    if (!image.get_has_alpha())
+        image = image.add_alpha(false, 0, 0, 0);
+    const output = new GioUnix.OutputStream({fd: fds.get(fdIndex), close_fd: true});
+    try {
+        output.write_all(image.read_pixel_bytes().toArray(), null);
+    } finally {
+        output.close(null);
+    }
+    return JSON.stringify({
+        width: image.get_width(),
+        height: image.get_height(),
+        stride: image.get_rowstride(),
+        format: 'RGBA8888',
+    });
+}
+
+// Every method is served asynchronously so that each answers its own errors, by name.
+const windows = {
+    VersionAsync(_params, invocation) {
+        answer(invocation, '(u)', () => VERSION);
+    },
+    ListAsync(_params, invocation) {
+        answer(invocation, '(s)', () => JSON.stringify(
+            global.display.sort_windows_by_stacking(topLevels()).reverse().map(describe)));
+    },
+    WindowAsync([id], invocation) {
+        answer(invocation, '(s)', () => JSON.stringify(describe(byId(id))));
+    },
+    MoveAsync([id, x, y], invocation) {
+        act(invocation, id, w => {
+            const frame = w.get_frame_rect();
+            w.move_resize_frame(false, x, y, frame.width, frame.height);
+        });
+    },
+    ResizeAsync([id, width, height], invocation) {
+        act(invocation, id, w => {
+            const frame = w.get_frame_rect();
+            w.move_resize_frame(false, frame.x, frame.y, width, height);
+        });
+    },
+    MinimizeAsync([id], invocation) {
+        act(invocation, id, w => w.minimize());
+    },
+    UnminimizeAsync([id], invocation) {
+        act(invocation, id, w => w.unminimize());
+    },
+    MaximizeAsync([id], invocation) {
+        act(invocation, id, w => w.maximize());
+    },
+    UnmaximizeAsync([id], invocation) {
+        act(invocation, id, w => w.unmaximize());
+    },
+    ActivateAsync([id], invocation) {
+        act(invocation, id, w => Main.activateWindow(w, global.get_current_time()));
+    },
+    LowerAsync([id], invocation) {
+        act(invocation, id, w => w.lower());
+    },
+    CloseAsync([id], invocation) {
+        act(invocation, id, w => w.delete(global.get_current_time()));
+    },
+    CaptureAsync([id, fdIndex], invocation) {
+        capture(invocation, id, fdIndex).then(
+            image => invocation.return_value(new GLib.Variant('(s)', [image])),
+            e => fail(invocation, e));
+    },
+};
+
+export default class VelvaneExtension extends Extension {
+    enable() {
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE, windows);
+        this._exported.export(Gio.DBus.session, OBJECT_PATH);
+    }
+
+    disable() {
+        this._exported?.unexport();
+        this._exported = null;
+    }
+}

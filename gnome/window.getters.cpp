@@ -1,0 +1,53 @@
+// WindowGnome queries: each one call to the extension, which also tells whether the window still exists.
+#include <limits>
+
+#include "core/exceptions.hpp"
+#include "gnome/capture.hpp"
+#include "gnome/window.hpp"
+
+namespace velvane::gnome {
+
+WindowGnome::WindowGnome(std::shared_ptr<const Shell> shell, std::uint64_t id)
+    : shell_(std::move(shell)), id_(id) {}
+
+ShellWindow WindowGnome::current() const { return parse_window(shell_->window(id_)); }
+
+std::unique_ptr<bool> WindowGnome::is_valid() const {
+    try {
+        current();
+        return std::make_unique<bool>(true);
+    } catch (const core::exceptions::WindowDoesNotValidException&) {
+        return std::make_unique<bool>(false);
+    }
+}
+
+std::unique_ptr<std::string> WindowGnome::get_title() const {
+    return std::make_unique<std::string>(current().title);
+}
+
+std::unique_ptr<int> WindowGnome::get_process_id() const { return std::make_unique<int>(current().pid); }
+
+std::unique_ptr<core::Size> WindowGnome::get_size() const {
+    auto frame = current().frame;
+    return std::make_unique<core::Size>(frame.width, frame.height);
+}
+
+std::unique_ptr<core::QuadPoints> WindowGnome::get_points() {
+    auto frame = current().frame;
+    const int right = frame.x + frame.width, bottom = frame.y + frame.height;
+    return std::make_unique<core::QuadPoints>(core::Point(frame.x, frame.y), core::Point(right, frame.y),
+                                              core::Point(right, bottom), core::Point(frame.x, bottom));
+}
+
+std::unique_ptr<core::Size> WindowGnome::get_min_size() {
+    return std::make_unique<core::Size>(current().min.value_or(core::Size(1, 1)));
+}
+
+std::unique_ptr<core::Size> WindowGnome::get_max_size() {
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    return std::make_unique<core::Size>(current().max.value_or(core::Size(unlimited, unlimited)));
+}
+
+core::Screenshot WindowGnome::get_screenshot() { return capture(*shell_, id_); }
+
+}  // namespace velvane::gnome

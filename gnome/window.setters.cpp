@@ -1,0 +1,79 @@
+// WindowGnome actions: one call to the extension each; a move or resize is read back until applied.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "gnome/window.hpp"
+
+namespace velvane::gnome {
+namespace {
+
+constexpr std::chrono::seconds kSettle{1};
+constexpr std::chrono::milliseconds kPollInterval{5};
+
+bool same_place(const Frame& a, const Frame& b) { return a.x == b.x && a.y == b.y; }
+bool same_size(const Frame& a, const Frame& b) { return a.width == b.width && a.height == b.height; }
+
+}  // namespace
+
+void WindowGnome::wait_frame(const Frame& before, bool (*landed)(const Frame&, const Frame&),
+                             const Frame& target) const {
+    if (landed(before, target)) return;
+    const auto end = std::chrono::steady_clock::now() + kSettle;
+    while (std::chrono::steady_clock::now() < end) {
+        Frame now = current().frame;
+        if (landed(now, target) || !landed(now, before)) return;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void WindowGnome::set_minimize(bool is_minimize) {
+    current();
+    shell_->act(is_minimize ? "Minimize" : "Unminimize", id_);
+}
+
+void WindowGnome::set_fullscreen(bool is_maximize) {
+    current();
+    shell_->act(is_maximize ? "Maximize" : "Unmaximize", id_);
+}
+
+void WindowGnome::move(core::Point point) {
+    Frame before = current().frame;
+    shell_->move(id_, point.get_x(), point.get_y());
+    wait_frame(before, same_place, {point.get_x(), point.get_y(), before.width, before.height});
+}
+
+// The shell holds a window within its limits: the size waited for is the one it will take.
+void WindowGnome::resize(core::Size size) {
+    ShellWindow window = current();
+    Frame target = window.frame;
+    target.width = size.get_width();
+    target.height = size.get_height();
+    if (window.min) {
+        target.width = std::max(target.width, window.min->get_width());
+        target.height = std::max(target.height, window.min->get_height());
+    }
+    if (window.max) {
+        target.width = std::min(target.width, window.max->get_width());
+        target.height = std::min(target.height, window.max->get_height());
+    }
+    shell_->resize(id_, size.get_width(), size.get_height());
+    wait_frame(window.frame, same_size, target);
+}
+
+void WindowGnome::close() {
+    current();
+    shell_->act("Close", id_);
+}
+
+void WindowGnome::to_foreground() {
+    current();
+    shell_->act("Activate", id_);
+}
+
+void WindowGnome::to_background() {
+    current();
+    shell_->act("Lower", id_);
+}
+
+}  // namespace velvane::gnome

@@ -1,0 +1,96 @@
+// The test suite's own window of GNOME Shell's state: what the shell itself says of its windows,
+// read independently of velvane's extension, and the few changes a test makes without velvane.
+import Gio from 'gi://Gio';
+import GLib from 'gi://GLib';
+import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
+
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+const INTERFACE = `<node>
+  <interface name="org.velvane.TestProbe">
+    <method name="Windows"><arg type="s" direction="out" name="windows"/></method>
+    <method name="Environment"><arg type="s" direction="out" name="environment"/></method>
+    <method name="Raise"><arg type="s" direction="in" name="title"/></method>
+    <method name="HideOverview"/>
+    <method name="ColourAt">
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="s" direction="out" name="colour"/>
+    </method>
+  </interface>
+</node>`;
+
+const TYPES = Object.fromEntries(Object.entries(Meta.WindowType).map(([name, value]) => [value, name]));
+
+// Every window the shell has, top-most first by the shell's own stacking, with what a test
+// checks velvane's answers against.
+function windows() {
+    const all = global.display.sort_windows_by_stacking(global.display.list_all_windows());
+    const focused = global.display.focus_window;
+    return all.reverse().map(w => {
+        const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
+        return {
+            id: w.get_id(),
+            title: w.get_title() ?? '',
+            pid: w.get_pid(),
+            type: TYPES[w.get_window_type()],
+            x11: w.get_client_type() === Meta.WindowClientType.X11,
+            frame: [frame.x, frame.y, frame.width, frame.height],
+            buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
+            minimized: w.minimized,
+            maximized: w.is_maximized(),
+            focused: w === focused,
+        };
+    });
+}
+
+const probe = {
+    Windows() {
+        return JSON.stringify(windows());
+    },
+    Environment() {
+        return JSON.stringify({
+            DISPLAY: GLib.getenv('DISPLAY') ?? '',
+            XAUTHORITY: GLib.getenv('XAUTHORITY') ?? '',
+            overview: Main.overview.visible,
+            // NOTE: GNOME Shell shows the overview once its start-up animation ends, which may
+            // be after the extensions are enabled.
+            startingUp: Main.layoutManager._startingUp,
+        });
+    },
+    Raise(title) {
+        const found = global.display.list_all_windows().find(w => w.get_title() === title);
+        if (!found)
+            throw new Error(`no window is titled ${title}`);
+        Main.activateWindow(found, global.get_current_time());
+    },
+    HideOverview() {
+        Main.overview.hide();
+    },
+    // The colour the shell shows on the screen at a point, as "rrggbb".
+    ColourAtAsync([x, y], invocation) {
+        new Shell.Screenshot().pick_color(x, y, (screenshot, result) => {
+            try {
+                const [, colour] = screenshot.pick_color_finish(result);
+                const hex = [colour.red, colour.green, colour.blue]
+                    .map(v => v.toString(16).padStart(2, '0')).join('');
+                invocation.return_value(new GLib.Variant('(s)', [hex]));
+            } catch (e) {
+                invocation.return_dbus_error('org.velvane.TestProbe.Error.Failed', String(e));
+            }
+        });
+    },
+};
+
+export default class VelvaneTestProbe extends Extension {
+    enable() {
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE, probe);
+        this._exported.export(Gio.DBus.session, '/org/velvane/TestProbe');
+    }
+
+    disable() {
+        this._exported?.unexport();
+        this._exported = null;
+    }
+}

@@ -1,0 +1,321 @@
+// The GNOME channel without GNOME Shell: the extension's JSON read strictly (a table of bad
+// answers), and against a stand-in extension on a private dbus-daemon, the pixels handed over
+// in the memory file, a refusal by name, and a shell that is silent, quits or restarts mid-call.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/exceptions.hpp"
+#include "core/screenshot.hpp"
+#include "gnome/finder.hpp"
+#include "gnome/interface.hpp"
+#include "gnome/listing.hpp"
+#include "gnome/shell.hpp"
+#include "tests/dbus/private_bus.hpp"
+
+namespace velvane::gnome {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PrivateBus;
+
+dbus::Clock::time_point in(std::chrono::milliseconds budget) { return dbus::Clock::now() + budget; }
+
+// Runs `work`, expecting a std::runtime_error whose message holds `part`.
+template <typename Work>
+void expect_failure(Work work, const std::string& part) {
+    try {
+        work();
+        ADD_FAILURE() << "no error; expected one saying \"" << part << "\"";
+    } catch (const core::exceptions::WindowDoesNotValidException& error) {
+        ADD_FAILURE() << "WindowDoesNotValidException: " << error.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+    }
+}
+
+const char* const kWindow =
+    R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "minimized": false,
+        "maximized": true, "min": [120, 80], "max": null, "x11": true})";
+
+// ---- The extension's JSON, read strictly.
+
+struct BadAnswer {
+    const char* name;
+    std::string text;
+    const char* says;
+};
+
+class GnomeListingRefuses : public ::testing::TestWithParam<BadAnswer> {};
+
+TEST_P(GnomeListingRefuses, WithTheReason) {
+    expect_failure([&] { parse_listing(GetParam().text); }, GetParam().says);
+}
+
+std::string with(const std::string& field, const std::string& value) {
+    std::string object = kWindow;
+    auto at = object.find("\"" + field + "\": ");
+    auto start = at + field.size() + 4;
+    auto end = object.find_first_of(",}", object[start] == '[' ? object.find(']', start) : start);
+    return "[" + object.replace(start, end - start, value) + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GnomeListingRefuses,
+    ::testing::Values(
+        BadAnswer{"NotJson", "[{\"id\": 7,", "answered List with something unexpected: not JSON"},
+        BadAnswer{"NotAList", "{}", "not a list"},
+        BadAnswer{"NotAnObject", "[7]", "not an object"},
+        BadAnswer{"NoTitle", R"([{"id": 7}])", "no \"title\""},
+        BadAnswer{"TitleNotText", with("title", "5"), "\"title\" is not text"},
+        BadAnswer{"NegativeId", with("id", "-7"), "\"id\" is not a window id"},
+        BadAnswer{"FractionalPid", with("pid", "4.5"), "\"pid\" is not an integer"},
+        BadAnswer{"HugePid", with("pid", "18446744073709551615"), "\"pid\" is out of range"},
+        BadAnswer{"ShortFrame", with("frame", "[1, 2, 3]"), "\"frame\" is not a list of 4"},
+        BadAnswer{"NegativeWidth", with("frame", "[1, 2, -3, 4]"), "\"frame\" is out of range"},
+        BadAnswer{"FlagNotBoolean", with("minimized", "\"yes\""), "\"minimized\" is not true or false"},
+        BadAnswer{"LimitNotPair", with("min", "120"), "\"min\" is not a list of 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GnomeListing, ReadsEveryField) {
+    auto windows = parse_listing(std::string("[") + kWindow + "]");
+    ASSERT_EQ(windows.size(), 1u);
+    const auto& window = windows[0];
+    EXPECT_EQ(window.id, 7u);
+    EXPECT_EQ(window.title, "editor");
+    EXPECT_EQ(window.pid, 42);
+    EXPECT_EQ(window.frame.x, 10);
+    EXPECT_EQ(window.frame.y, -20);
+    EXPECT_EQ(window.frame.width, 300);
+    EXPECT_EQ(window.frame.height, 200);
+    EXPECT_FALSE(window.minimized);
+    EXPECT_TRUE(window.maximized);
+    ASSERT_TRUE(window.min);
+    EXPECT_EQ(window.min->get_width(), 120);
+    EXPECT_FALSE(window.max);
+    EXPECT_TRUE(window.x11);
+}
+
+class GnomeImageRefuses : public ::testing::TestWithParam<BadAnswer> {};
+
+TEST_P(GnomeImageRefuses, WithTheReason) {
+    expect_failure([&] { parse_image(GetParam().text); }, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GnomeImageRefuses,
+    ::testing::Values(
+        BadAnswer{"OtherFormat", R"({"width": 2, "height": 2, "stride": 8, "format": "BGR888"})",
+                  "the pixels are not RGBA8888"},
+        BadAnswer{"EmptyImage", R"({"width": 0, "height": 2, "stride": 8, "format": "RGBA8888"})",
+                  "\"width\" is out of range"},
+        BadAnswer{"AbsurdHeight", R"({"width": 2, "height": 1000000, "stride": 8, "format": "RGBA8888"})",
+                  "\"height\" is out of range"},
+        BadAnswer{"StrideShorterThanARow", R"({"width": 4, "height": 2, "stride": 12, "format": "RGBA8888"})",
+                  "\"stride\" is out of range"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Against a stand-in extension on a private bus.
+
+// velvane's extension as the test wants it: owns org.gnome.Shell, exports the object, and
+// answers each method with the handler the test gives (the defaults describe one window).
+class StandIn {
+public:
+    using Handler = std::function<void(dbus::Message& call)>;
+
+    StandIn(const std::string& address, std::map<std::string, Handler> handlers = {})
+        : bus_(dbus::Bus::at(address, in(5s))), name_(bus_->unique_name()), handlers_(std::move(handlers)) {
+        dbus::check(sd_bus_request_name(bus_->get(), kShellName, 0), "owning org.gnome.Shell");
+        object_.emplace(*bus_, kObjectPath, [this](dbus::Message& call) { answer(call); });
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StandIn() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    const std::string& name() const { return name_; }
+
+private:
+    // A method whose handler is empty makes the stand-in leave the bus, answering nothing.
+    void answer(dbus::Message& call) {
+        std::string member = sd_bus_message_get_member(call.get());
+        auto found = handlers_.find(member);
+        if (found != handlers_.end() && !found->second) {
+            leave_ = true;
+            return;
+        }
+        if (found != handlers_.end()) return found->second(call);
+        if (member == "Version") {
+            dbus::check(sd_bus_reply_method_return(call.get(), "u", kInterfaceVersion), "answering");
+        } else if (member == "List") {
+            dbus::reply_string(call, std::string("[") + kWindow + "]");
+        } else if (member == "Window") {
+            dbus::reply_string(call, kWindow);
+        } else {
+            dbus::reply_empty(call);
+        }
+    }
+    // Served in short slices so that `stop_` and `leave_` are seen soon; leaving drops the
+    // connection on this thread, which owns it.
+    void serve() {
+        while (!stop_ && bus_) {
+            bus_->serve_until([this] { return stop_.load() || leave_.load(); }, in(20ms));
+            if (leave_) {
+                object_.reset();
+                bus_.reset();
+            }
+        }
+    }
+
+    std::optional<dbus::Bus> bus_;
+    std::string name_;
+    std::map<std::string, Handler> handlers_;
+    std::optional<dbus::ExportedObject> object_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> leave_{false};
+    std::thread thread_;
+};
+
+void refuse(dbus::Message& call, const char* name) {
+    dbus::check(sd_bus_reply_method_errorf(call.get(), name, "refused on purpose"), "refusing");
+}
+
+class GnomeShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VELVANE_NEED("dbus-daemon");
+        bus_.emplace();
+    }
+    std::shared_ptr<const Shell> shell() {
+        return std::make_shared<const Shell>(dbus::Bus::at(bus_->address(), in(5s)), in(5s));
+    }
+    std::shared_ptr<core::Window> first_window() { return FinderGnome(shell()).get_all_windows().at(0); }
+
+    std::optional<PrivateBus> bus_;
+};
+
+TEST_F(GnomeShell, ListsAndReadsThroughTheExtension) {
+    StandIn standin(bus_->address());
+    FinderGnome finder(shell());
+    EXPECT_EQ(finder.get_all_titles(), std::vector<std::string>{"editor"});
+    auto window = finder.get_window_by_process_id(42);
+    EXPECT_EQ(window->get_min_size()->get_width(), 120);
+    // No largest size set: the answer of a window that sets none.
+    EXPECT_EQ(window->get_max_size()->get_width(), std::numeric_limits<int>::max());
+    EXPECT_EQ(window->get_points()->get_left_top().get_y(), -20);
+    EXPECT_THROW(finder.get_window_by_title("nothing"), core::exceptions::WindowDoesNotFoundException);
+}
+
+TEST_F(GnomeShell, AGoneWindowIsInvalid) {
+    StandIn standin(bus_->address(), {{"Window", [](dbus::Message& call) { refuse(call, kWindowGone); }},
+                                      {"Close", [](dbus::Message& call) { refuse(call, kWindowGone); }}});
+    auto window = first_window();
+    EXPECT_FALSE(*window->is_valid());
+    EXPECT_THROW(window->get_size(), core::exceptions::WindowDoesNotValidException);
+    EXPECT_THROW(window->close(), core::exceptions::WindowDoesNotValidException);
+}
+
+TEST_F(GnomeShell, AnotherVersionOfTheExtensionIsNamed) {
+    StandIn standin(bus_->address(), {{"Version", [](dbus::Message& call) {
+                                           dbus::check(sd_bus_reply_method_return(call.get(), "u", 2u), "answering");
+                                       }}});
+    expect_failure([&] { shell(); }, "speaks version 2 of its interface; this velvane needs 1");
+}
+
+TEST_F(GnomeShell, NoShellOnTheBusIsNamed) {
+    expect_failure([&] { shell(); }, "GNOME Shell is not on the session bus");
+}
+
+TEST_F(GnomeShell, ASilentShellIsAnErrorWithinTheBudget) {
+    StandIn standin(bus_->address(), {{"List", [](dbus::Message&) {}}});
+    FinderGnome finder(shell());
+    auto started = dbus::Clock::now();
+    expect_failure([&] { finder.get_all_windows(); }, "GNOME Shell did not answer org.velvane.Windows.List within 3000 ms");
+    auto took = dbus::Clock::now() - started;
+    EXPECT_GE(took, kCallBudget);
+    EXPECT_LT(took, kCallBudget + 2s);
+}
+
+TEST_F(GnomeShell, AShellThatQuitsMidCallIsNamed) {
+    StandIn standin(bus_->address(), {{"List", nullptr}});
+    FinderGnome finder(shell());
+    auto started = dbus::Clock::now();
+    expect_failure([&] { finder.get_all_windows(); }, "quit during org.velvane.Windows.List");
+    EXPECT_LT(dbus::Clock::now() - started, 2s);
+}
+
+TEST_F(GnomeShell, ARestartedShellNeverGetsTheOldShellsIds) {
+    auto old_shell = std::make_unique<StandIn>(bus_->address());
+    auto window = first_window();
+    old_shell.reset();
+    StandIn restarted(bus_->address());
+    // The bus hands the name over once it has seen the old owner leave.
+    auto watcher = dbus::Bus::at(bus_->address(), in(5s));
+    auto end = dbus::Clock::now() + 5s;
+    while (watcher.owner_of(kShellName, in(5s)) != restarted.name() && dbus::Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    expect_failure([&] { window->get_title(); }, "restarted during org.velvane.Windows.Window");
+}
+
+TEST_F(GnomeShell, AnExtensionThatThrowsIsNamed) {
+    StandIn standin(bus_->address(), {{"Minimize", [](dbus::Message& call) { refuse(call, kFailed); }}});
+    expect_failure([&] { first_window()->set_minimize(true); },
+                   "velvane's GNOME Shell extension failed org.velvane.Windows.Minimize");
+}
+
+// ---- Captures: the stand-in writes known RGBA rows, with padding, into the file velvane passes.
+
+struct Pixels {
+    std::string reply;
+    std::vector<unsigned char> bytes;
+};
+
+StandIn::Handler writes(Pixels pixels) {
+    return [pixels](dbus::Message& call) {
+        std::uint64_t id = 0;
+        int fd = -1;
+        call.read("th", &id, &fd);
+        if (!pixels.bytes.empty() &&
+            pwrite(fd, pixels.bytes.data(), pixels.bytes.size(), 0) != static_cast<ssize_t>(pixels.bytes.size()))
+            throw std::runtime_error("the stand-in could not write its pixels");
+        dbus::reply_string(call, pixels.reply);
+    };
+}
+
+// Two rows of two pixels, each row padded to 12 bytes.
+const Pixels kTwoByTwo{R"({"width": 2, "height": 2, "stride": 12, "format": "RGBA8888"})",
+                       {1, 2, 3, 255, 4, 5, 6, 255, 9, 9, 9, 9,  //
+                        7, 8, 9, 255, 10, 11, 12, 0}};
+
+TEST_F(GnomeShell, CapturedRowsBecomeRgbWithoutTheirPadding) {
+    StandIn standin(bus_->address(), {{"Capture", writes(kTwoByTwo)}});
+    auto image = first_window()->get_screenshot();
+    ASSERT_EQ(image.shape(0), 2);
+    ASSERT_EQ(image.shape(1), 2);
+    std::vector<unsigned char> rgb(image.data(), image.data() + image.size());
+    EXPECT_EQ(rgb, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(GnomeShell, TooFewCapturedBytesAreNamed) {
+    Pixels short_file = kTwoByTwo;
+    short_file.bytes.resize(15);
+    StandIn standin(bus_->address(), {{"Capture", writes(short_file)}});
+    expect_failure([&] { first_window()->get_screenshot(); }, "wrote 15 bytes of pixels where a 2x2 image needs 20");
+}
+
+TEST_F(GnomeShell, ARefusedCaptureSaysSo) {
+    StandIn standin(bus_->address(), {{"Capture", [](dbus::Message& call) { refuse(call, kCaptureFailed); }}});
+    expect_failure([&] { first_window()->get_screenshot(); }, "GNOME Shell could not capture the window");
+}
+
+}  // namespace
+}  // namespace velvane::gnome
