@@ -4,17 +4,25 @@ of and into again (`GnomeSession.restart`), the one moment GNOME Shell looks for
 
 Every home holds the suite's probe extension, enabled: the shell counts as ready once it
 answers (tests/gnome/gnome_desktop.py), and it lists the shell's windows without velvane.
+Below the session are the checks the extension-state and install tests share.
 """
 
 import json
 import pathlib
+import re
 import shutil
 import subprocess
+import zipfile
 
+import pytest
+
+import velvane
 from gnome_desktop import PROBE_EXTENSION, VELVANE_EXTENSION, GnomeShell
 from processes import stop, wait_for
 
 UUID = "velvane@velvane"
+# GNOME Shell's numbers for the states of an extension that the tests see.
+ACTIVE, OUT_OF_DATE, INITIALIZED = 1, 4, 6
 HERE = pathlib.Path(__file__).resolve().parent
 # An extension with velvane's uuid whose Version() answers what its metadata's "version" says
 # and that has no other method: an older (or newer) copy of velvane's extension.
@@ -85,3 +93,36 @@ class GnomeSession(GnomeShell):
         """GetExtensionInfo as GNOME Shell answers it: {} for an extension it has not loaded."""
         return self.call("/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo",
                          (uuid,), "(s)")[0]
+
+
+def state_of(shell):
+    """velvane's extension's state as the shell reports it; None where it has not loaded it."""
+    return shell.extension_info().get("state")
+
+
+def refusal():
+    """What get_finder() raises; the test fails where it returns a finder."""
+    with pytest.raises(RuntimeError) as raised:
+        velvane.get_finder()
+    return str(raised.value)
+
+
+def shell_version(shell):
+    """The shell's own version (its extension system's ShellVersion)."""
+    return shell.call("/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                      ("org.gnome.Shell.Extensions", "ShellVersion"), "(ss)")[0]
+
+
+def install_command(message):
+    """The `gnome-extensions install --force '<zip>'` a message names, and the zip."""
+    found = re.search(r"`gnome-extensions install --force '([^']+)'`", message)
+    assert found, message
+    return found.group(0).strip("`"), found.group(1)
+
+
+def assert_is_velvanes_extension(bundle):
+    """The zip a message names is this velvane's extension, as the repository holds it."""
+    with zipfile.ZipFile(bundle) as archive:
+        assert sorted(archive.namelist()) == ["extension.js", "metadata.json"]
+        for name in archive.namelist():
+            assert archive.read(name) == (VELVANE_EXTENSION / name).read_bytes(), name

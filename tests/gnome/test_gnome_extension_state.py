@@ -4,21 +4,20 @@ and velvane's error must say which case it is and name the commands that end it.
 
 import json
 import os
-import re
 import signal
 import time
-import zipfile
 
 import pytest
 
 import needed
 import velvane
-from extension_homes import OTHER_VERSION, UUID, GnomeSession, variant
+from extension_homes import (ACTIVE, INITIALIZED, OTHER_VERSION, OUT_OF_DATE, UUID, GnomeSession,
+                             assert_is_velvanes_extension, install_command, refusal,
+                             shell_version, state_of, variant)
 from gnome_desktop import VELVANE_EXTENSION
 from processes import wait_for
 
 TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon"]
-ACTIVE, ERROR, OUT_OF_DATE, INITIALIZED = 1, 3, 4, 6
 # The versions of GNOME Shell velvane's extension was tested on, as its metadata lists them.
 TESTED = ", ".join(json.loads((VELVANE_EXTENSION / "metadata.json").read_text())["shell-version"])
 
@@ -42,37 +41,6 @@ def session(tmp_path, monkeypatch):
     yield start
     for shell in started:
         shell.close()
-
-
-def state_of(shell):
-    return shell.extension_info().get("state")
-
-
-def refusal():
-    """What get_finder() raises; the test fails where it returns a finder."""
-    with pytest.raises(RuntimeError) as raised:
-        velvane.get_finder()
-    return str(raised.value)
-
-
-def shell_version(shell):
-    return shell.call("/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
-                      ("org.gnome.Shell.Extensions", "ShellVersion"), "(ss)")[0]
-
-
-def install_command(message):
-    """The `gnome-extensions install --force '<zip>'` a message names, and the zip."""
-    found = re.search(r"`gnome-extensions install --force '([^']+)'`", message)
-    assert found, message
-    return found.group(0).strip("`"), found.group(1)
-
-
-def assert_is_velvanes_extension(bundle):
-    """The zip a message names is this velvane's extension, as the repository holds it."""
-    with zipfile.ZipFile(bundle) as archive:
-        assert sorted(archive.namelist()) == ["extension.js", "metadata.json"]
-        for name in archive.namelist():
-            assert archive.read(name) == (VELVANE_EXTENSION / name).read_bytes(), name
 
 
 def no_extension(tmp_path):
