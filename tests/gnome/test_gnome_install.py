@@ -51,10 +51,11 @@ def test_the_commands_velvane_names_install_enable_and_remove_its_extension(tmp_
         assert "is installed but not enabled" in message, message
         assert enable_command(message) == enable
         shell.user(*shlex.split(enable))
-
-        foot = shell.foot("installed by its user")
+        # At once: the shell starts the extension a moment after the command returns.
         finder = velvane.get_finder()
         assert state_of(shell) == ACTIVE
+
+        foot = shell.foot("installed by its user")
         listed = finder.get_window_by_title("installed by its user")
         assert listed.get_process_id() == foot.pid
 
