@@ -2,6 +2,7 @@
 // for real (a newer shell, user extensions switched off, an extension that failed with a reason,
 // one the shell keeps enabled but never starts, a velvane built without the zip); the states it
 // can show are checked against the real shell in test_gnome_extension_state.py.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,10 +78,9 @@ class ExtensionAdvice : public testing::TestWithParam<Case> {};
 TEST_P(ExtensionAdvice, SaysWhatIsWrongAndWhatToDo) {
     const auto& c = GetParam();
     std::string message = advice_for(c.facts);
-    for (const auto& words : c.says) EXPECT_NE(message.find(words), std::string::npos) << words << "\n" << message;
-    for (const auto& words : c.never_says)
-        EXPECT_EQ(message.find(words), std::string::npos) << words << "\n" << message;
-    EXPECT_NE(message.find("VELVANE_BACKEND=x11"), std::string::npos) << message;
+    for (const auto& words : c.says) EXPECT_THAT(message, testing::HasSubstr(words));
+    for (const auto& words : c.never_says) EXPECT_THAT(message, testing::Not(testing::HasSubstr(words)));
+    EXPECT_THAT(message, testing::HasSubstr("VELVANE_BACKEND=x11"));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ExtensionAdvice, testing::ValuesIn(kCases),
@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(States, ExtensionAdvice, testing::ValuesIn(kCases),
 TEST(ExtensionAdviceQuoting, QuotesTheZipsPathForAPosixShell) {
     auto made = facts(3, true, "50.5");
     made.bundle = "/home/o'neil/velvane-gnome/velvane@velvane.shell-extension.zip";
-    EXPECT_NE(advice_for(made).find("--force '/home/o'\\''neil/velvane-gnome/"), std::string::npos)
-        << advice_for(made);
+    EXPECT_THAT(advice_for(made), testing::HasSubstr("--force '/home/o'\\''neil/velvane-gnome/"));
 }
 
 }  // namespace
