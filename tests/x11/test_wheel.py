@@ -1,5 +1,7 @@
-"""The wheel that `python -m build` makes holds the module and its stubs alone, installs into a
-fresh venv, and works there: imported from the venv, it finds and captures a window."""
+"""The wheel that `python -m build` makes holds the module, its stubs and the zip of velvane's GNOME
+Shell extension alone, installs into a fresh venv, and works there: imported from the venv, it
+finds and captures a window, and the extension's zip is beside it, where velvane's GNOME error
+names it."""
 
 import os
 import pathlib
@@ -38,11 +40,12 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
                    check=True, capture_output=True, cwd=tmp_path)
     wheel, = (tmp_path / "dist").glob("velvane-*-cp314-*.whl")
     shipped = _shipped(zipfile.ZipFile(wheel).namelist())
-    *stubs, module = shipped
+    bundle, *stubs, module = shipped
     # No test module (velvane_doubles, velvane_desktop) and no simulated desktop.
     assert module.startswith("velvane.cpython-314-") and module.endswith(".so"), shipped
     assert stubs == ["velvane-stubs/__init__.pyi", "velvane-stubs/exceptions.pyi",
                      "velvane-stubs/geometry.pyi"], shipped
+    assert bundle == "velvane-gnome/velvane@velvane.shell-extension.zip", shipped
 
     venv = tmp_path / "venv"
     # numpy comes from the system: this machine reaches no package index.
@@ -60,5 +63,8 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
         openbox.close_client(window)
     location, size, centre = result.stdout.splitlines()
     assert location.startswith(str(venv))
+    with zipfile.ZipFile(pathlib.Path(location).parent / bundle) as extension:
+        for name in ("metadata.json", "extension.js"):
+            assert extension.read(name) == (ROOT / "gnome" / "extension" / name).read_bytes(), name
     assert size == "Size(width = 2, height = 3)"
     assert centre == "(0, 255, 0)"
