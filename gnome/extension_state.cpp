@@ -25,11 +25,13 @@ bool exists(const std::string& path) {
 ExtensionFacts read_facts(const dbus::Bus& bus, const std::string& shell,
                           dbus::Clock::time_point deadline) {
     ExtensionFacts facts;
-    facts.info = read_extension_info(bus, shell, kExtensionUuid, deadline);
-    facts.system = read_extension_system(bus, shell, deadline);
-    facts.installed_folder = installed_extension_folder(kExtensionUuid);
     facts.bundle = bundled_extension();
     facts.bundle_present = exists(facts.bundle);
+    facts.info = read_extension_info(bus, shell, kExtensionUuid, deadline);
+    // A running extension needs no word on the extension system: one round trip less per finder.
+    if (in_state(facts.info, ExtensionState::active)) return facts;
+    facts.system = read_extension_system(bus, shell, deadline);
+    facts.installed_folder = installed_extension_folder(kExtensionUuid);
     return facts;
 }
 
