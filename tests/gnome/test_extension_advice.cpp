@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct Case {
     std::vector<std::string> says;
     std::vector<std::string> never_says;
 };
+
+// Names the row in a failure rather than its bytes.
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 
 ExtensionFacts facts(int state, bool enabled, std::string shell, std::vector<std::string> versions = {"50"}) {
     ExtensionFacts made;
