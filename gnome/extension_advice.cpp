@@ -109,10 +109,11 @@ std::string out_of_date(const ExtensionFacts& facts) {
            install_step(facts) + ", then " + kRelogin + "." + kMeanwhile;
 }
 
-std::string user_extensions_off(const ExtensionFacts& facts) {
+// NOTE: with user extensions switched off GNOME Shell reports every one of them not enabled,
+// whatever enabled-extensions lists; switching them on starts those listed there.
+std::string user_extensions_off() {
     return kName + " is installed, but GNOME Shell has user extensions switched off: run "
-           "`gsettings set org.gnome.shell disable-user-extensions false`" +
-           (facts.info.enabled ? std::string() : ", then " + kEnable) + "." + kMeanwhile;
+           "`gsettings set org.gnome.shell disable-user-extensions false`." + kMeanwhile;
 }
 
 std::string failed(const ExtensionFacts& facts) {
@@ -140,7 +141,7 @@ std::string advice_for(const ExtensionFacts& facts) {
     if (!info.known) return facts.installed_folder.empty() ? not_installed(facts) : not_loaded(facts);
     if (in_state(info, ExtensionState::active)) return "";
     if (in_state(info, ExtensionState::out_of_date)) return out_of_date(facts);
-    if (!facts.system.user_extensions_enabled) return user_extensions_off(facts);
+    if (!facts.system.user_extensions_enabled) return user_extensions_off();
     if (in_state(info, ExtensionState::error)) return failed(facts);
     if (!info.enabled) return not_enabled();
     return not_running(facts);

@@ -4,6 +4,7 @@ and velvane's error must say which case it is and name the commands that end it.
 
 import json
 import os
+import shlex
 import signal
 import time
 
@@ -97,6 +98,23 @@ def test_get_finder_says_what_is_wrong_with_the_extension_and_what_to_do(session
     assert "VELVANE_BACKEND=x11" in message, message
     if "install --force" in says:
         assert_is_velvanes_extension(install_command(message)[1])
+
+
+def test_get_finder_says_when_the_user_has_switched_user_extensions_off(session):
+    shell = session([VELVANE_EXTENSION], [VELVANE_EXTENSION])
+    wait_for(lambda: state_of(shell) == ACTIVE, "GNOME Shell to start velvane's extension")
+    shell.user("gsettings", "set", "org.gnome.shell", "disable-user-extensions", "true")
+    wait_for(lambda: state_of(shell) != ACTIVE, "GNOME Shell to stop the user's extensions")
+    message = refusal()
+    assert "GNOME Shell has user extensions switched off" in message, message
+    assert "`gsettings set org.gnome.shell disable-user-extensions false`" in message, message
+    assert "VELVANE_BACKEND=x11" in message, message
+    # The shell now reports the extension not enabled, but it is: switching user extensions
+    # back on is all it takes.
+    assert "gnome-extensions enable" not in message, message
+    shell.user(*shlex.split(message.split("`")[1]))
+    wait_for(lambda: state_of(shell) == ACTIVE, "GNOME Shell to start velvane's extension again")
+    velvane.get_finder()
 
 
 def test_get_finder_ends_at_its_deadline_when_the_shell_does_not_answer(session):
