@@ -1,4 +1,4 @@
-// Whether velvane's extension is installed, enabled and of this velvane's version in the shell.
+// Whether GNOME Shell runs velvane's extension at the interface version this velvane speaks.
 #pragma once
 
 #include <string>
@@ -7,8 +7,12 @@
 
 namespace velvane::gnome {
 
-// Returns when the extension in the shell `shell` (a unique name) answers Version() with
-// kInterfaceVersion; throws std::runtime_error saying what is wrong and what to do otherwise.
-void require_extension(const dbus::Bus& bus, const std::string& shell, dbus::Clock::time_point deadline);
+// Returns once the shell whose unique name is `shell` runs velvane's extension and its
+// Version() is this velvane's kInterfaceVersion. Otherwise throws std::runtime_error saying
+// whether the extension is not installed, not loaded yet, not enabled, refused by this shell,
+// failed, or too old (or newer), with the commands that end it; and the same where the shell
+// does not answer by `deadline`.
+void require_extension(const dbus::Bus& bus, const std::string& shell,
+                       dbus::Clock::time_point deadline);
 
 }  // namespace velvane::gnome

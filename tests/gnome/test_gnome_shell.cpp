@@ -135,6 +135,7 @@ public:
         : bus_(dbus::Bus::at(address, in(5s))), name_(bus_->unique_name()), handlers_(std::move(handlers)) {
         dbus::check(sd_bus_request_name(bus_->get(), kShellName, 0), "owning org.gnome.Shell");
         object_.emplace(*bus_, kObjectPath, [this](dbus::Message& call) { answer(call); });
+        shell_object_.emplace(*bus_, "/org/gnome/Shell", [](dbus::Message& call) { report_running(call); });
         thread_ = std::thread([this] { serve(); });
     }
     ~StandIn() {
@@ -164,12 +165,22 @@ private:
             dbus::reply_empty(call);
         }
     }
+    // GNOME Shell's own word on the extension, which velvane reads before its Version(): loaded,
+    // enabled and running.
+    static void report_running(dbus::Message& call) {
+        sd_bus_message* reply = nullptr;
+        dbus::check(sd_bus_message_new_method_return(call.get(), &reply), "answering");
+        dbus::Message owned(reply);
+        owned.append("a{sv}", 2, "state", "d", 1.0, "enabled", "b", 1);
+        dbus::check(sd_bus_send(nullptr, owned.get(), nullptr), "answering");
+    }
     // Served in short slices so that `stop_` and `leave_` are seen soon; leaving drops the
     // connection on this thread, which owns it.
     void serve() {
         while (!stop_ && bus_) {
             bus_->serve_until([this] { return stop_.load() || leave_.load(); }, in(20ms));
             if (leave_) {
+                shell_object_.reset();
                 object_.reset();
                 bus_.reset();
             }
@@ -180,6 +191,7 @@ private:
     std::string name_;
     std::map<std::string, Handler> handlers_;
     std::optional<dbus::ExportedObject> object_;
+    std::optional<dbus::ExportedObject> shell_object_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> leave_{false};
     std::thread thread_;
@@ -228,7 +240,7 @@ TEST_F(GnomeShell, AnotherVersionOfTheExtensionIsNamed) {
     StandIn standin(bus_->address(), {{"Version", [](dbus::Message& call) {
                                            dbus::check(sd_bus_reply_method_return(call.get(), "u", 2u), "answering");
                                        }}});
-    expect_failure([&] { shell(); }, "speaks version 2 of its interface; this velvane needs 1");
+    expect_failure([&] { shell(); }, "newer than this velvane: it speaks version 2 of velvane's interface");
 }
 
 TEST_F(GnomeShell, NoShellOnTheBusIsNamed) {

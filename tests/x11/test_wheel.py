@@ -1,6 +1,7 @@
-"""The wheel that `python -m build` makes holds the module, its stubs and the KWin capture helper
-alone, installs into a fresh venv, and works there: imported from the venv, it finds and captures
-a window, and the helper sits executable beside it."""
+"""The wheel that `python -m build` makes holds the module, its stubs, the KWin capture helper and
+the zip of velvane's GNOME Shell extension alone, installs into a fresh venv, and works there:
+imported from the venv, it finds and captures a window, the helper sits executable beside it, and
+the extension's zip is beside it too, where velvane's GNOME error names it."""
 
 import os
 import pathlib
@@ -45,11 +46,12 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
     assert HELPER in shipped, shipped
     assert (archive.getinfo(HELPER).external_attr >> 16) & 0o111, "the helper is not executable"
     shipped.remove(HELPER)
-    *stubs, module = shipped
+    bundle, *stubs, module = shipped
     # No test module (velvane_doubles, velvane_desktop) and no simulated desktop.
     assert module.startswith("velvane.cpython-314-") and module.endswith(".so"), shipped
     assert stubs == ["velvane-stubs/__init__.pyi", "velvane-stubs/exceptions.pyi",
                      "velvane-stubs/geometry.pyi"], shipped
+    assert bundle == "velvane-gnome/velvane@velvane.shell-extension.zip", shipped
 
     venv = tmp_path / "venv"
     # numpy comes from the system: this machine reaches no package index.
@@ -68,5 +70,8 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
     location, size, centre = result.stdout.splitlines()
     assert location.startswith(str(venv))
     assert os.access(pathlib.Path(location).parent / HELPER, os.X_OK)
+    with zipfile.ZipFile(pathlib.Path(location).parent / bundle) as extension:
+        for name in ("metadata.json", "extension.js"):
+            assert extension.read(name) == (ROOT / "gnome" / "extension" / name).read_bytes(), name
     assert size == "Size(width = 2, height = 3)"
     assert centre == "(0, 255, 0)"

@@ -1,0 +1,171 @@
+// The messages of the extension check. Each says which case it is and the commands that end
+// it, GNOME's own (gnome-extensions, gsettings), spelt as the user types them.
+#include "gnome/extension_advice.hpp"
+
+#include <algorithm>
+
+#include "gnome/interface.hpp"
+
+namespace velvane::gnome {
+namespace {
+
+const std::string kUuid = kExtensionUuid;
+const std::string kName = "velvane's GNOME Shell extension (" + kUuid + ")";
+const std::string kEnable = "`gnome-extensions enable " + kUuid + "`";
+const std::string kMeanwhile =
+    " Meanwhile, VELVANE_BACKEND=x11 reaches this session's XWayland windows (its X11 programs) "
+    "without the extension.";
+// NOTE: GNOME Shell on Wayland looks for extensions, and loads their code, only when it starts;
+// for the user that is logging out and in.
+const std::string kRelogin = "log out and in once (GNOME Shell looks for extensions only when it starts)";
+const std::string kReloginForCode =
+    "log out and in once (GNOME Shell loads an extension's new code only when it starts)";
+
+// A path as a POSIX shell reads it back unchanged.
+std::string quoted(const std::string& path) {
+    std::string out = "'";
+    for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string install_step(const ExtensionFacts& facts) {
+    if (facts.bundle_present)
+        return "run `gnome-extensions install --force " + quoted(facts.bundle) + "`";
+    return "build velvane from its source, whose build makes " +
+           (facts.bundle.empty() ? std::string("the zip") : quoted(facts.bundle)) +
+           ", and run `gnome-extensions install --force` on that zip (this velvane carries none)";
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out.empty() ? "none" : out;
+}
+
+// The tested versions this velvane's copy lists (kTestedShellVersions: "50" or "49, 50").
+std::vector<std::string> bundled_versions() {
+    std::vector<std::string> versions;
+    std::string item;
+    for (char c : std::string(kTestedShellVersions) + ",") {
+        if (c == ',' || c == ' ') {
+            if (!item.empty()) versions.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return versions;
+}
+
+std::string major_of(const std::string& version) { return version.substr(0, version.find('.')); }
+
+// As GNOME Shell decides it: an entry of shell-version that begins with the shell's major.
+bool supports(const std::vector<std::string>& versions, const std::string& shell_version) {
+    std::string major = major_of(shell_version);
+    return std::any_of(versions.begin(), versions.end(),
+                       [&](const std::string& v) { return v.compare(0, major.size(), major) == 0; });
+}
+
+std::string state_name(const std::optional<int>& state) {
+    if (!state) return "without a state";
+    switch (static_cast<ExtensionState>(*state)) {
+        case ExtensionState::active: return "active";
+        case ExtensionState::inactive: return "inactive";
+        case ExtensionState::error: return "failed";
+        case ExtensionState::out_of_date: return "out of date";
+        case ExtensionState::downloading: return "downloading";
+        case ExtensionState::initialized: return "loaded but never started";
+        case ExtensionState::deactivating: return "stopping";
+        case ExtensionState::activating: return "starting";
+    }
+    return "in state " + std::to_string(*state);
+}
+
+std::string not_installed(const ExtensionFacts& facts) {
+    return kName + " is not installed. velvane reaches the windows of a GNOME Shell Wayland "
+           "session only through it, and installing it is your choice: any program of your "
+           "session can then list, move, close and capture windows through it. To install it, " +
+           install_step(facts) + ", then " + kRelogin + " and run " + kEnable + "." + kMeanwhile;
+}
+
+std::string not_loaded(const ExtensionFacts& facts) {
+    return kName + " is installed in " + quoted(facts.installed_folder) +
+           ", but GNOME Shell has not loaded it: the shell looks for extensions only when it "
+           "starts. Log out and in once, then run " + kEnable + "." + kMeanwhile;
+}
+
+std::string out_of_date(const ExtensionFacts& facts) {
+    const auto& shell = facts.system.shell_version;
+    auto tested = bundled_versions();
+    if (!supports(tested, shell))
+        return "GNOME Shell " + shell + " refuses " + kName + ": it was tested on GNOME Shell " +
+               joined(tested) + " only, and the shell runs an extension only on the versions its "
+               "metadata lists. GNOME Shell " + major_of(shell) +
+               " needs a velvane newer than this one." + kMeanwhile;
+    return kName + " installed here is too old for GNOME Shell " + shell +
+           ", which refuses it: its metadata lists only GNOME Shell " +
+           joined(facts.info.shell_versions) + " (the versions it was tested on). This velvane's "
+           "copy was tested on GNOME Shell " + joined(tested) + ": to install it, " +
+           install_step(facts) + ", then " + kRelogin + "." + kMeanwhile;
+}
+
+// NOTE: with user extensions switched off GNOME Shell reports every one of them not enabled,
+// whatever enabled-extensions lists; switching them on starts those listed there.
+std::string user_extensions_off() {
+    return kName + " is installed, but GNOME Shell has user extensions switched off: run "
+           "`gsettings set org.gnome.shell disable-user-extensions false`." + kMeanwhile;
+}
+
+std::string failed(const ExtensionFacts& facts) {
+    return "GNOME Shell could not run " + kName + ": " +
+           (facts.info.error.empty() ? std::string("it gave no reason") : facts.info.error) +
+           ". To install this velvane's copy again, " + install_step(facts) + ", then " +
+           kReloginForCode + "." + kMeanwhile;
+}
+
+std::string not_enabled() {
+    return kName + " is installed but not enabled: run " + kEnable +
+           " (GNOME Shell starts it at once)." + kMeanwhile;
+}
+
+std::string not_running(const ExtensionFacts& facts) {
+    return "GNOME Shell has " + kName + " enabled but does not run it (it reports it " +
+           state_name(facts.info.state) + "): " + kRelogin + "; `gnome-extensions info " + kUuid +
+           "` shows what the shell says of it." + kMeanwhile;
+}
+
+}  // namespace
+
+std::string advice_for(const ExtensionFacts& facts) {
+    const auto& info = facts.info;
+    if (!info.known) return facts.installed_folder.empty() ? not_installed(facts) : not_loaded(facts);
+    if (in_state(info, ExtensionState::active)) return "";
+    if (in_state(info, ExtensionState::out_of_date)) return out_of_date(facts);
+    if (!facts.system.user_extensions_enabled) return user_extensions_off();
+    if (in_state(info, ExtensionState::error)) return failed(facts);
+    if (!info.enabled) return not_enabled();
+    return not_running(facts);
+}
+
+std::string advice_for_version(std::optional<unsigned> answered, const ExtensionFacts& facts) {
+    const std::string ours = std::to_string(kInterfaceVersion);
+    if (answered && *answered == kInterfaceVersion) return "";
+    if (answered && *answered > kInterfaceVersion)
+        return kName + " installed here is newer than this velvane: it speaks version " +
+               std::to_string(*answered) + " of velvane's interface, this velvane version " + ours +
+               ". Upgrade velvane to the release that extension came with, or install this "
+               "velvane's copy instead: " + install_step(facts) + ", then " + kReloginForCode + "." +
+               kMeanwhile;
+    return kName + " installed here is too old for this velvane: it speaks " +
+           (answered ? "version " + std::to_string(*answered) + " of velvane's interface"
+                     : std::string("no version of velvane's interface that this velvane knows")) +
+           ", this velvane needs version " + ours + ". To install this velvane's copy, " +
+           install_step(facts) + ", then " + kReloginForCode + "." + kMeanwhile;
+}
+
+std::string advice_for_silent_shell(const std::string& why) {
+    return "GNOME Shell did not answer velvane (" + why +
+           "), so velvane cannot reach the windows through its extension now." + kMeanwhile;
+}
+
+}  // namespace velvane::gnome

@@ -1,0 +1,74 @@
+// Finding the extension's files: the module's own path through the dynamic linker, the
+// folders GNOME Shell searches through the XDG base directory variables.
+#include "gnome/extension_files.hpp"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#ifndef VELVANE_GNOME_BUNDLE
+#error "the build names the bundled extension's place beside the module (gnome/CMakeLists.txt)"
+#endif
+
+namespace velvane::gnome {
+namespace {
+
+// An object of this library: the dynamic linker names the file that holds it, the module.
+const char anchor = 0;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string folder_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool is_file(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The data folders GNOME Shell searches for extensions, the user's first.
+std::vector<std::string> data_folders() {
+    std::vector<std::string> folders;
+    std::string user = environment("XDG_DATA_HOME");
+    if (!user.empty() && user.front() == '/') folders.push_back(user);
+    else if (std::string home = environment("HOME"); !home.empty()) folders.push_back(home + "/.local/share");
+    std::string system = environment("XDG_DATA_DIRS");
+    if (system.empty()) system = "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= system.size();) {
+        auto end = system.find(':', start);
+        if (end == std::string::npos) end = system.size();
+        std::string folder = system.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+}  // namespace
+
+std::string bundled_extension() {
+    Dl_info info{};
+    if (dladdr(&anchor, &info) == 0 || !info.dli_fname || !*info.dli_fname) return "";
+    std::unique_ptr<char, decltype(&std::free)> module(::realpath(info.dli_fname, nullptr), &std::free);
+    if (!module) return "";
+    return folder_of(module.get()) + "/" + VELVANE_GNOME_BUNDLE;
+}
+
+std::string installed_extension_folder(const std::string& uuid) {
+    for (const auto& data : data_folders()) {
+        std::string folder = data + "/gnome-shell/extensions/" + uuid;
+        if (is_file(folder + "/metadata.json")) return folder;
+    }
+    return "";
+}
+
+}  // namespace velvane::gnome

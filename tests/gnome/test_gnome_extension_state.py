@@ -1,0 +1,134 @@
+"""get_finder() on GNOME Shell where velvane's extension does not run as this velvane needs it:
+each home holds the extension in one state, the shell itself is asked that it sees that state,
+and velvane's error must say which case it is and name the commands that end it."""
+
+import json
+import os
+import shlex
+import signal
+import time
+
+import pytest
+
+import needed
+import velvane
+from extension_homes import (ACTIVE, INITIALIZED, OTHER_VERSION, OUT_OF_DATE, UUID, GnomeSession,
+                             assert_is_velvanes_extension, install_command, refusal,
+                             shell_version, state_of, variant)
+from gnome_desktop import VELVANE_EXTENSION
+from processes import wait_for
+
+TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon"]
+# The versions of GNOME Shell velvane's extension was tested on, as its metadata lists them.
+TESTED = ", ".join(json.loads((VELVANE_EXTENSION / "metadata.json").read_text())["shell-version"])
+
+
+@pytest.fixture
+def session(tmp_path, monkeypatch):
+    """Starts a shell over a home made by `home(tmp_path)`: (extensions, enabled) folders."""
+    reason = needed.reason_for(TOOLS, modules=["gi"])
+    if reason:
+        needed.unavailable(reason)
+    started = []
+
+    def start(extensions=(), enabled=()):
+        home = tmp_path / "home"
+        home.mkdir()
+        shell = GnomeSession(home, extensions, enabled)
+        started.append(shell)
+        shell.enter(monkeypatch)
+        return shell
+
+    yield start
+    for shell in started:
+        shell.close()
+
+
+def no_extension(tmp_path):
+    return [], []
+
+
+def not_enabled(tmp_path):
+    return [VELVANE_EXTENSION], []
+
+
+def older_shell_version(tmp_path):
+    folder = variant(tmp_path / "old", shell_version=["49"])
+    return [folder], [folder]
+
+
+def interface_version(number):
+    def home(tmp_path):
+        folder = variant(tmp_path / "other", OTHER_VERSION, version=number)
+        return [folder], [folder]
+    return home
+
+
+# Each home, the state GNOME Shell reports for it, and what velvane's message must say, with
+# {shell} and {tested} standing for the shell's version and the extension's tested versions.
+CASES = [
+    pytest.param(no_extension, None,
+                 ["is not installed", "installing it is your choice", "install --force",
+                  "log out and in once", f"`gnome-extensions enable {UUID}`"], id="not-installed"),
+    pytest.param(not_enabled, INITIALIZED,
+                 ["is installed but not enabled", f"run `gnome-extensions enable {UUID}`"],
+                 id="not-enabled"),
+    pytest.param(older_shell_version, OUT_OF_DATE,
+                 ["too old for GNOME Shell {shell}, which refuses it",
+                  "its metadata lists only GNOME Shell 49", "tested on GNOME Shell {tested}",
+                  "install --force", "log out and in once"], id="refused-by-this-shell"),
+    pytest.param(interface_version(0), ACTIVE,
+                 ["too old for this velvane", "speaks version 0 of velvane's interface",
+                  "needs version 1", "install --force", "log out and in once"],
+                 id="older-interface"),
+    pytest.param(interface_version(2), ACTIVE,
+                 ["newer than this velvane", "speaks version 2 of velvane's interface",
+                  "install --force", "log out and in once"], id="newer-interface"),
+]
+
+
+@pytest.mark.parametrize("home, state, says", CASES)
+def test_get_finder_says_what_is_wrong_with_the_extension_and_what_to_do(session, tmp_path, home,
+                                                                         state, says):
+    shell = session(*home(tmp_path))
+    wait_for(lambda: state_of(shell) == state, f"GNOME Shell to report the extension in state {state}")
+    message = refusal()
+    for words in says:
+        assert words.format(shell=shell_version(shell), tested=TESTED) in message, message
+    assert "VELVANE_BACKEND=x11" in message, message
+    if "install --force" in says:
+        assert_is_velvanes_extension(install_command(message)[1])
+
+
+def test_get_finder_says_when_the_user_has_switched_user_extensions_off(session):
+    shell = session([VELVANE_EXTENSION], [VELVANE_EXTENSION])
+    wait_for(lambda: state_of(shell) == ACTIVE, "GNOME Shell to start velvane's extension")
+    shell.user("gsettings", "set", "org.gnome.shell", "disable-user-extensions", "true")
+    wait_for(lambda: state_of(shell) != ACTIVE, "GNOME Shell to stop the user's extensions")
+    message = refusal()
+    assert "GNOME Shell has user extensions switched off" in message, message
+    assert "`gsettings set org.gnome.shell disable-user-extensions false`" in message, message
+    assert "VELVANE_BACKEND=x11" in message, message
+    # The shell now reports the extension not enabled, but it is: switching user extensions
+    # back on is all it takes.
+    assert "gnome-extensions enable" not in message, message
+    shell.user(*shlex.split(message.split("`")[1]))
+    wait_for(lambda: state_of(shell) == ACTIVE, "GNOME Shell to start velvane's extension again")
+    velvane.get_finder()
+
+
+def test_get_finder_ends_at_its_deadline_when_the_shell_does_not_answer(session):
+    shell = session([VELVANE_EXTENSION], [VELVANE_EXTENSION])
+    wait_for(lambda: state_of(shell) == ACTIVE, "GNOME Shell to start velvane's extension")
+    os.kill(shell.process.pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        message = refusal()
+        took = time.monotonic() - started
+    finally:
+        os.kill(shell.process.pid, signal.SIGCONT)
+    assert "GNOME Shell did not answer velvane" in message, message
+    assert "VELVANE_BACKEND=x11" in message, message
+    assert took < 6, f"get_finder() took {took:.1f} s against a stopped shell"
+    # Once the shell goes on, the same session works again.
+    velvane.get_finder().get_all_windows()

@@ -1,0 +1,68 @@
+"""Installing velvane's GNOME Shell extension the way a user does: each step is the command
+velvane's own error names, run as the user types it, until velvane lists the session's windows;
+then removing it the way the guide says. Between the steps the shell itself is asked what it
+sees, and the home what it holds."""
+
+import shlex
+
+import needed
+import velvane
+from extension_homes import (ACTIVE, INITIALIZED, UUID, GnomeSession, assert_is_velvanes_extension,
+                             extensions_folder, install_command, refusal, state_of)
+from gnome_desktop import VELVANE_EXTENSION
+from processes import wait_for
+
+TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon", "foot"]
+
+
+def enable_command(message):
+    command = f"gnome-extensions enable {UUID}"
+    assert f"`{command}`" in message, message
+    return command
+
+
+def test_the_commands_velvane_names_install_enable_and_remove_its_extension(tmp_path, monkeypatch):
+    reason = needed.reason_for(TOOLS, modules=["gi"])
+    if reason:
+        needed.unavailable(reason)
+    home = tmp_path / "home"
+    home.mkdir()
+    installed = extensions_folder(home) / UUID
+    shell = GnomeSession(home)
+    try:
+        shell.enter(monkeypatch)
+        message = refusal()
+        assert "is not installed" in message, message
+        command, bundle = install_command(message)
+        assert_is_velvanes_extension(bundle)
+        shell.user(*shlex.split(command))
+        assert (installed / "extension.js").read_bytes() == (VELVANE_EXTENSION / "extension.js").read_bytes()
+
+        # Installed, but the running shell does not look for it.
+        assert shell.extension_info() == {}
+        message = refusal()
+        assert "has not loaded it" in message and "Log out and in once" in message, message
+        enable = enable_command(message)
+
+        shell.restart()
+        shell.enter(monkeypatch)
+        wait_for(lambda: state_of(shell) == INITIALIZED, "the shell to load velvane's extension")
+        message = refusal()
+        assert "is installed but not enabled" in message, message
+        assert enable_command(message) == enable
+        shell.user(*shlex.split(enable))
+        # At once: the shell starts the extension a moment after the command returns.
+        finder = velvane.get_finder()
+        assert state_of(shell) == ACTIVE
+
+        foot = shell.foot("installed by its user")
+        listed = finder.get_window_by_title("installed by its user")
+        assert listed.get_process_id() == foot.pid
+
+        # The guide's removal.
+        shell.user("gnome-extensions", "uninstall", UUID)
+        assert not installed.exists()
+        wait_for(lambda: shell.extension_info() == {}, "the shell to forget velvane's extension")
+        assert "is not installed" in refusal()
+    finally:
+        shell.close()
