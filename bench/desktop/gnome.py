@@ -8,16 +8,14 @@ against the shell's own (the test suite's probe extension).
 """
 
 import contextlib
-import importlib
-import os
 import pathlib
-import shutil
 import statistics
 import subprocess
 import sys
 
 import measure
 import report
+from compositor_rows import missing_reason, velvane_finder
 from contenders import Mismatch, Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -88,24 +86,13 @@ def rows_for(shell, finder, titles, captured):
     ]
 
 
-def velvane_finder(module_dir, shell):
-    if str(module_dir) not in sys.path:
-        sys.path.insert(0, str(module_dir))
-    velvane = importlib.import_module("velvane")
-    for name, value in shell.velvane_env().items():
-        if value is None:
-            os.environ.pop(name, None)
-        else:
-            os.environ[name] = value
-    return velvane.get_finder()
-
 
 def run(args, count, workdir):
     """One headless GNOME Shell with `count` foot windows and the GTK one: (series, reason)
     where reason says why the GNOME rows could not run, or is empty."""
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        return [], "missing: " + ", ".join(missing)
+    reason = missing_reason(TOOLS)
+    if reason:
+        return [], reason
     with contextlib.closing(GnomeShell(workdir)) as shell:
         shell.hide_overview()
         titles, captured = open_desktop(shell, count)

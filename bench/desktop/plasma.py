@@ -7,15 +7,14 @@ Every velvane answer is checked against KWin's own (a script of the benchmark's 
 """
 
 import contextlib
-import importlib
 import os
 import pathlib
-import shutil
 import statistics
 import sys
 
 import measure
 import report
+from compositor_rows import missing_reason, velvane_finder
 from contenders import Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -106,24 +105,13 @@ def rows_for(kwin, finder, titles, bare):
     ]
 
 
-def velvane_finder(module_dir, kwin):
-    if str(module_dir) not in sys.path:
-        sys.path.insert(0, str(module_dir))
-    velvane = importlib.import_module("velvane")
-    for name, value in kwin.velvane_env().items():
-        if value is None:
-            os.environ.pop(name, None)
-        else:
-            os.environ[name] = value
-    return velvane.get_finder()
-
 
 def run(args, count, workdir):
     """One headless KWin with `count` foot windows: (series, reason) where reason says why the
     KWin rows could not run, or is empty."""
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        return [], "missing: " + ", ".join(missing)
+    reason = missing_reason(TOOLS)
+    if reason:
+        return [], reason
     saved = dict(os.environ)
     try:
         with contextlib.closing(KWin(workdir)) as kwin:

@@ -7,12 +7,9 @@ run, in the same round.
 """
 
 import contextlib
-import importlib
 import json
-import os
 import pathlib
 import re
-import shutil
 import statistics
 import subprocess
 import sys
@@ -21,6 +18,7 @@ import numpy as np
 
 import measure
 import report
+from compositor_rows import missing_reason, velvane_finder
 from contenders import Mismatch, Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -110,24 +108,13 @@ def rows_for(sway, finder, titles, captured):
     ]
 
 
-def velvane_finder(module_dir, sway):
-    if str(module_dir) not in sys.path:
-        sys.path.insert(0, str(module_dir))
-    velvane = importlib.import_module("velvane")
-    for name, value in sway.velvane_env().items():
-        if value is None:
-            os.environ.pop(name, None)
-        else:
-            os.environ[name] = value
-    return velvane.get_finder()
-
 
 def run(args, count, workdir):
     """One headless sway with `count` windows: (series, reason) where reason says why the
     Wayland rows could not run, or is empty."""
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        return [], "missing: " + ", ".join(missing)
+    reason = missing_reason(TOOLS)
+    if reason:
+        return [], reason
     with contextlib.closing(Sway(workdir)) as sway:
         titles, captured = open_desktop(sway, count)
         try:
