@@ -11,11 +11,32 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 from gi.repository import Gio, GLib
 
 from processes import DEADLINE, stop, wait_for
 from wayland_desktop import SESSION, Compositor
+
+# Prints "WIDTH HEIGHT" and the window's own ZPixmap bytes (BGRX) of the client window titled
+# argv[1], found below the shell's frame window, which has the same title.
+X_CLIENT_PIXELS = r"""
+import sys
+from Xlib import X, display
+
+title = sys.argv[1]
+connection = display.Display()
+pending = [connection.screen().root]
+while pending:
+    window = pending.pop()
+    if window.get_wm_name() == title and (window.get_wm_class() or ("",))[0] != "mutter-x11-frames":
+        geometry = window.get_geometry()
+        image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+        sys.stdout.buffer.write(f"{geometry.width} {geometry.height}\n".encode() + image.data)
+        sys.exit(0)
+    pending.extend(window.query_tree().children)
+sys.exit(f"XWayland has no client window titled {title!r}")
+"""
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 VELVANE_EXTENSION = ROOT / "gnome" / "extension"
@@ -210,31 +231,21 @@ class GnomeShell(Compositor):
         """The X11 client window titled `title` as XWayland holds it: an RGB array of its own
         pixels (without the title bar the shell draws around it)."""
         import numpy
-        from Xlib import X, display
 
-        saved = os.environ.get("XAUTHORITY")
-        os.environ["XAUTHORITY"] = self.xauthority
-        try:
-            connection = display.Display(self.x_display)
-        finally:
-            if saved is None:
-                os.environ.pop("XAUTHORITY")
-            else:
-                os.environ["XAUTHORITY"] = saved
-        try:
-            pending = [connection.screen().root]
-            while pending:
-                window = pending.pop()
-                # The shell's own frame window around it has the same title.
-                if window.get_wm_name() == title and (window.get_wm_class() or ("",))[0] != "mutter-x11-frames":
-                    geometry = window.get_geometry()
-                    image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
-                    pixels = numpy.frombuffer(image.data, numpy.uint8).reshape(geometry.height, geometry.width, 4)
-                    return pixels[:, :, 2::-1].copy()
-                pending.extend(window.query_tree().children)
-            raise AssertionError(f"XWayland has no client window titled {title!r}")
-        finally:
-            connection.close()
+        # NOTE: python-xlib keeps the event codes of every display it opened in one table of
+        # its class, so a connection to XWayland in this process would break a later one to a
+        # server whose extensions number their events otherwise (the X11 suite's Xvfb): the
+        # read happens in a process of its own.
+        env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
+        env.update(DISPLAY=self.x_display, XAUTHORITY=self.xauthority)
+        read = subprocess.run([sys.executable, "-c", X_CLIENT_PIXELS, title], env=env,
+                              capture_output=True, timeout=DEADLINE)
+        if read.returncode != 0:
+            raise AssertionError(read.stderr.decode(errors="replace").strip())
+        header, data = read.stdout.split(b"\n", 1)
+        width, height = (int(side) for side in header.split())
+        pixels = numpy.frombuffer(data, numpy.uint8).reshape(height, width, 4)
+        return pixels[:, :, 2::-1].copy()
 
     def close(self):
         try:
