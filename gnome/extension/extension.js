@@ -3,6 +3,7 @@
 import Gio from 'gi://Gio';
 import GioUnix from 'gi://GioUnix';
 import GLib from 'gi://GLib';
+import GLibUnix from 'gi://GLibUnix';
 import GdkPixbuf from 'gi://GdkPixbuf';
 import Meta from 'gi://Meta';
 import Shell from 'gi://Shell';
@@ -237,9 +238,17 @@ async function capture(invocation, id, fdIndex) {
     }
     if (!image.get_has_alpha())
         image = image.add_alpha(false, 0, 0, 0);
-    const output = new GioUnix.OutputStream({fd: fds.get(fdIndex), close_fd: true});
+    // Any program of the session may call: a descriptor that cannot take the whole image at
+    // once (a pipe nobody reads) fails the capture rather than block the shell's main loop.
+    const fd = fds.get(fdIndex);
+    const output = new GioUnix.OutputStream({fd, close_fd: true});
     try {
-        output.write_all(image.read_pixel_bytes().toArray(), null);
+        GLibUnix.set_fd_nonblocking(fd, true);
+        const pixels = image.read_pixel_bytes().toArray();
+        for (let written = 0; written < pixels.length;)
+            written += output.write_nonblocking(pixels.subarray(written), null);
+    } catch (e) {
+        throw new Refusal(CAPTURE_FAILED, `the descriptor did not take the image: ${e?.message ?? e}`);
     } finally {
         output.close(null);
     }
