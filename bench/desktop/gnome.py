@@ -9,14 +9,12 @@ against the shell's own (the test suite's probe extension).
 
 import contextlib
 import pathlib
-import statistics
 import subprocess
 import sys
 
-import measure
-import report
-from compositor_rows import missing_reason, velvane_finder
-from contenders import Mismatch, Row, expect
+from compositor_rows import missing_reason, time_rounds, velvane_finder
+from compositor_rows import table as rows_table
+from contenders import Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "wayland"), str(ROOT / "tests" / "gnome")]
@@ -101,45 +99,10 @@ def run(args, count, workdir):
         except Exception as error:  # whatever stops velvane, say so in the table
             return [], f"velvane: {type(error).__name__}: {error}"
         rows = rows_for(shell, finder, titles, captured)
-        return time_rounds(args, rows[0], rows[1:]), ""
-
-
-def time_rounds(args, peer, rows):
-    """Each round times every row right after the listing peer, whose own row is the timing it
-    gave for its own operation."""
-    peer_series = measure.Series(peer.operation, peer.name, peer.kind)
-    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
-    reps = measure.reps_for("process", args.quick)
-
-    def time_peer(operation):
-        if peer_series.status != "ok":
-            return []
-        try:
-            times = measure.time_row(peer, reps)
-        except Mismatch as error:
-            peer_series.status, peer_series.message = "mismatch", str(error)
-            return []
-        if operation == peer.operation:
-            peer_series.add(times, statistics.median(times))
-        return times
-
-    for _ in range(args.rounds):
-        measure.measure_round(rows, series, time_peer, args.quick)
-    return sorted([peer_series] + series, key=lambda s: ORDER.index(s.operation))
+        peer, measured = rows[0], rows[1:]
+        return time_rounds(args, {row.operation: peer for row in measured}, measured, ORDER), ""
 
 
 def table(count, series, reason):
-    lines = [f"### GNOME: headless GNOME Shell 50, velvane's extension, {count} foot windows and "
-             "one GTK window", ""]
-    if reason:
-        return "\n".join(lines + [f"Unavailable: {reason}"])
-    lines += ["| Operation | Implementation | Median | Min | × gdbus listing | Result |",
-              "|---|---|---:|---:|---:|---|"]
-    for s in series:
-        if s.status == "mismatch":
-            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
-        else:
-            cells = [report.duration(s.median), report.duration(s.minimum),
-                     report.factor(s.ratio), ""]
-        lines.append("| " + " | ".join([report.operation_label(s.operation), s.name, *cells]) + " |")
-    return "\n".join(lines)
+    return rows_table(f"### GNOME: headless GNOME Shell 50, velvane's extension, {count} foot windows "
+                      "and one GTK window", "gdbus listing", series, reason)

@@ -9,12 +9,10 @@ Every velvane answer is checked against KWin's own (a script of the benchmark's 
 import contextlib
 import os
 import pathlib
-import statistics
 import sys
 
-import measure
-import report
-from compositor_rows import missing_reason, velvane_finder
+from compositor_rows import missing_reason, time_rounds, velvane_finder
+from compositor_rows import table as rows_table
 from contenders import Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -123,41 +121,14 @@ def run(args, count, workdir):
             except Exception as error:  # whatever stops velvane, say so in the table
                 return [], f"velvane: {type(error).__name__}: {error}"
             rows = rows_for(kwin, finder, titles, ScriptRound(kwin, workdir))
-            return time_rounds(args, rows[0], rows[1:]), ""
+            bare, measured = rows[0], rows[1:]
+            return time_rounds(args, {row.operation: bare for row in measured}, measured, ORDER,
+                               "slow"), ""
     finally:
         os.environ.clear()
         os.environ.update(saved)
 
 
-def time_rounds(args, bare, rows):
-    """Each round times every velvane row right after a bare script round."""
-    bare_series = measure.Series(bare.operation, bare.name, bare.kind)
-    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
-    reps = measure.reps_for("slow", args.quick)
-
-    def time_bare(operation):
-        times = measure.time_row(bare, reps)
-        if operation == bare.operation:
-            bare_series.add(times, statistics.median(times))
-        return times
-
-    for _ in range(args.rounds):
-        measure.measure_round(rows, series, time_bare, args.quick)
-    everything = [bare_series] + series
-    return sorted(everything, key=lambda s: ORDER.index(s.operation))
-
-
 def table(count, series, reason):
-    lines = [f"### KDE Plasma: headless KWin, {count} foot windows", ""]
-    if reason:
-        return "\n".join(lines + [f"Unavailable: {reason}"])
-    lines += ["| Operation | Implementation | Median | Min | × bare round | Result |",
-              "|---|---|---:|---:|---:|---|"]
-    for s in series:
-        if s.status == "mismatch":
-            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
-        else:
-            cells = [report.duration(s.median), report.duration(s.minimum),
-                     report.factor(s.ratio), ""]
-        lines.append("| " + " | ".join([report.operation_label(s.operation), s.name, *cells]) + " |")
-    return "\n".join(lines)
+    return rows_table(f"### KDE Plasma: headless KWin, {count} foot windows", "bare round", series,
+                      reason)

@@ -10,16 +10,15 @@ import contextlib
 import json
 import pathlib
 import re
-import statistics
 import subprocess
 import sys
 
 import numpy as np
 
-import measure
 import report
-from compositor_rows import missing_reason, velvane_finder
-from contenders import Mismatch, Row, expect
+from compositor_rows import missing_reason, time_rounds, velvane_finder
+from compositor_rows import table as rows_table
+from contenders import Row, expect
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "wayland")]
@@ -122,50 +121,14 @@ def run(args, count, workdir):
         except Exception as error:  # whatever stops velvane, say so in the table
             return [], f"velvane: {type(error).__name__}: {error}"
         rows = rows_for(sway, finder, titles, captured)
-        return time_rounds(args, rows[:1] + rows[4:5], rows[1:4] + rows[5:]), ""
-
-
-def time_rounds(args, peers, rows):
-    """Each round times every velvane row right after its peer; a peer's own row is the
-    timing it gave for its own operation."""
-    peer_of = {row.operation: peers[0] for row in rows}
-    peer_of[CAPTURE] = peers[1]
-    peer_series = {peer.name: measure.Series(peer.operation, peer.name, peer.kind) for peer in peers}
-    series = [measure.Series(r.operation, r.name, r.kind) for r in rows]
-    reps = measure.reps_for("process", args.quick)
-
-    def time_peer(operation):
-        peer = peer_of[operation]
-        mine = peer_series[peer.name]
-        if mine.status != "ok":
-            return []
-        try:
-            times = measure.time_row(peer, reps)
-        except Mismatch as error:
-            mine.status, mine.message = "mismatch", str(error)
-            return []
-        if operation == peer.operation:
-            mine.add(times, statistics.median(times))
-        return times
-
-    for _ in range(args.rounds):
-        measure.measure_round(rows, series, time_peer, args.quick)
-    everything = list(peer_series.values()) + series
-    return sorted(everything, key=lambda s: ORDER.index(s.operation))
+        peers, measured = rows[:1] + rows[4:5], rows[1:4] + rows[5:]
+        peer_of = {row.operation: peers[0] for row in measured}
+        peer_of[CAPTURE] = peers[1]
+        return time_rounds(args, peer_of, measured, ORDER), ""
 
 
 def table(count, series, reason):
-    lines = [f"### Wayland: headless sway, {count + 1} foot windows", ""]
-    if reason:
-        return "\n".join(lines + [f"Unavailable: {reason}"])
-    lines += ["| Operation | Implementation | Median | Min | × peer | Result |",
-              "|---|---|---:|---:|---:|---|"]
-    for s in series:
-        if s.status == "mismatch":
-            cells = ["—", "—", "—", f"ANSWER MISMATCH: {s.message}"]
-        else:
-            cells = [report.duration(s.median), report.duration(s.minimum),
-                     report.factor(s.ratio), ""]
-        label = "screenshot 1280×720" if s.operation == CAPTURE else report.operation_label(s.operation)
-        lines.append("| " + " | ".join([label, s.name, *cells]) + " |")
-    return "\n".join(lines)
+    def label(operation):
+        return "screenshot 1280×720" if operation == CAPTURE else report.operation_label(operation)
+    return rows_table(f"### Wayland: headless sway, {count + 1} foot windows", "peer", series, reason,
+                      label)
