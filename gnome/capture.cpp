@@ -12,6 +12,7 @@
 
 #include "core/image.hpp"
 #include "gnome/listing.hpp"
+#include "posix/unique_fd.hpp"
 
 namespace velvane::gnome {
 namespace {
@@ -24,21 +25,17 @@ namespace {
 class MemoryFile {
 public:
     MemoryFile() : fd_(memfd_create("velvane-capture", MFD_CLOEXEC)) {
-        if (fd_ < 0) system_failure("make a memory file");
+        if (!fd_) system_failure("make a memory file");
     }
-    ~MemoryFile() { ::close(fd_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    int fd() const noexcept { return fd_; }
+    int fd() const noexcept { return fd_.get(); }
     std::size_t size() const {
         struct stat status {};
-        if (fstat(fd_, &status) != 0) system_failure("read the memory file's size");
+        if (fstat(fd_.get(), &status) != 0) system_failure("read the memory file's size");
         return static_cast<std::size_t>(status.st_size);
     }
 
 private:
-    int fd_;
+    posix::UniqueFd fd_;
 };
 
 class Mapping {

@@ -35,10 +35,10 @@ constexpr int kPipeDescriptor = 3;
 
 // A copy of `fd` above the standard descriptors and the helper's, close-on-exec, so that the
 // child's dup2 never meets a target that is its own source.
-Descriptor high_copy(int fd) {
+posix::UniqueFd high_copy(int fd) {
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 10);
     if (copy < 0) throw_errno("prepare the capture helper's descriptors");
-    return Descriptor(copy);
+    return posix::UniqueFd(copy);
 }
 
 // The started helper, killed and reaped on every path that does not wait for it.
@@ -160,8 +160,8 @@ std::string installed_helper_path() { return kInstalledHelper; }
 CaptureReport run_capture_helper(const std::string& helper, const std::string& window_id,
                                  int pipe_write_end, dbus::Clock::time_point deadline) {
     Pipe report = make_pipe();
-    Descriptor report_copy = high_copy(report.write_end.get());
-    Descriptor pipe_copy = high_copy(pipe_write_end);
+    posix::UniqueFd report_copy = high_copy(report.write_end.get());
+    posix::UniqueFd pipe_copy = high_copy(pipe_write_end);
     report.write_end.reset();
     Child child(spawn(helper, window_id, report_copy.get(), pipe_copy.get()));
     // The helper holds the only writing end of its report now: its exit closes it.

@@ -31,25 +31,12 @@ std::string progress(std::size_t got, std::size_t expected) {
 
 }  // namespace
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-void Descriptor::reset() noexcept {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-}
-
 Pipe make_pipe() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("velvane cannot make a pipe for the capture: ") +
                                  std::strerror(errno));
-    Pipe pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+    Pipe pipe{posix::UniqueFd(ends[0]), posix::UniqueFd(ends[1])};
     const int flags = fcntl(ends[0], F_GETFL);
     if (flags < 0 || fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("velvane cannot set up the capture's pipe: ") +

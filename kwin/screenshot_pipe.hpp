@@ -2,35 +2,17 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "dbus/bus.hpp"
+#include "posix/unique_fd.hpp"
 
 namespace velvane::kwin {
-
-// A file descriptor, closed with the object.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
 
 // Both ends close-on-exec, so that no other child of the process holds the writing end open;
 // the reading end does not block.
 struct Pipe {
-    Descriptor read_end, write_end;
+    posix::UniqueFd read_end, write_end;
 };
 Pipe make_pipe();
 // The same, holding as much as the system lets an ordinary user have (1 MiB by default).

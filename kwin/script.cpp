@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "kwin/script_text.hpp"
+#include "posix/unique_fd.hpp"
 
 namespace velvane::kwin {
 namespace {
@@ -62,14 +63,6 @@ void write_all(int fd, const std::string& text, const std::string& path) {
     }
 }
 
-// Closes a descriptor on every path out of the constructor.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 }  // namespace
 
 std::string new_token() {
@@ -108,12 +101,12 @@ std::string script_source(const std::string& unique_name, const std::string& tok
 ScriptFile::ScriptFile(const std::string& token, const std::string& source)
     : path_(runtime_folder() + "/velvane-kwin-" + token + ".js") {
     // O_EXCL with O_NOFOLLOW: never write through a file or link that is already there.
-    Descriptor file{::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-    if (file.fd < 0) throw_file_error("create", path_, errno);
+    posix::UniqueFd file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) throw_file_error("create", path_, errno);
     try {
         // The umask may only take bits away; the mode is set outright all the same.
-        if (::fchmod(file.fd, 0600) != 0) throw_file_error("protect", path_, errno);
-        write_all(file.fd, source, path_);
+        if (::fchmod(file.get(), 0600) != 0) throw_file_error("protect", path_, errno);
+        write_all(file.get(), source, path_);
     } catch (...) {
         ::unlink(path_.c_str());
         throw;

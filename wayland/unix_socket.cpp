@@ -12,27 +12,6 @@
 
 namespace velvane::wayland {
 
-UniqueFd::~UniqueFd() { reset(); }
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release() noexcept {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::reset() noexcept {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-}
-
 namespace {
 
 constexpr std::chrono::milliseconds kRetryPause{5};

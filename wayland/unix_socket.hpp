@@ -4,27 +4,11 @@
 #include <chrono>
 #include <string>
 
+#include "posix/unique_fd.hpp"
+
 namespace velvane::wayland {
 
-// A file descriptor, closed with the object unless released.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    int release() noexcept;
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
+using posix::UniqueFd;
 
 // A close-on-exec, non-blocking socket connected to `path`. A listener whose backlog is full
 // refuses a non-blocking connect with EAGAIN instead of queueing it, so the connect is tried
