@@ -5,6 +5,7 @@
 #include "platform.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,7 @@
 #endif
 #if defined(VELVANE_BACKEND_GNOME)
 #include "gnome/finder.hpp"
+#include "gnome/interface.hpp"
 #endif
 
 namespace velvane {
@@ -44,18 +46,52 @@ bool wants_wayland() {
 #endif
 
 #if defined(VELVANE_BACKEND_WAYLAND)
+#if defined(VELVANE_BACKEND_KWIN) || defined(VELVANE_BACKEND_GNOME)
+// The desktop that owns `name` on the session bus serves this socket only when its process is
+// the socket's listener or a child of it: a compositor nested in another session (a KWin or
+// GNOME Shell started inside a desktop for testing) shares that session's bus, whose desktop
+// would answer with its own windows. Gives the bus when it is this socket's desktop's (or
+// nobody owns the name now, as while KWin's wrapper restarts it: its calls then say so), and
+// otherwise none, with `mismatch` saying why.
+std::optional<dbus::Bus> desktop_bus(const wayland::CompositorSocket& socket, const char* name,
+                                     std::string& mismatch) {
+    auto deadline = dbus::Clock::now() + wayland::kAnswerTimeout;
+    auto bus = dbus::Bus::session(deadline);
+    int owner = bus.owner_process(name, deadline);
+    if (owner == 0 || socket.served_by(owner)) return bus;
+    mismatch = std::string("The session bus's ") + name + " is process " + std::to_string(owner) +
+               ", which is neither this socket's compositor (process " +
+               std::to_string(socket.process()) + ", " + socket.program() +
+               ") nor a child of it: another session's desktop, so velvane did not ask it.";
+    return std::nullopt;
+}
+#endif
+
 // The compositor's socket is connected once: a channel over the session bus lets it go, the
 // wlroots backend speaks Wayland over it (a second connection would wait behind the first
-// where one client is served at a time).
+// where one client is served at a time). The socket's listener is told by its executable:
+// Plasma's session runs KWin behind kwin_wayland_wrapper, which listens for it.
 std::shared_ptr<core::Finder> wayland_finder() {
     auto socket = wayland::CompositorSocket::connect(wayland::kAnswerTimeout);
+    [[maybe_unused]] const std::string& program = socket.program();
+    std::string mismatch;
 #if defined(VELVANE_BACKEND_KWIN)
-    if (socket.program() == "kwin_wayland") return std::make_shared<kwin::FinderKWin>();
+    if (program == "kwin_wayland" || program == "kwin_wayland_wrapper")
+        if (auto bus = desktop_bus(socket, kwin::kKWinName, mismatch))
+            return std::make_shared<kwin::FinderKWin>(std::move(*bus), kwin::FinderKWin::kTimeout);
 #endif
 #if defined(VELVANE_BACKEND_GNOME)
-    if (socket.program() == "gnome-shell") return std::make_shared<gnome::FinderGnome>();
+    if (program == "gnome-shell")
+        if (auto bus = desktop_bus(socket, gnome::kShellName, mismatch))
+            return std::make_shared<gnome::FinderGnome>(std::make_shared<const gnome::Shell>(
+                std::move(*bus), dbus::Clock::now() + gnome::kCallBudget));
 #endif
-    return std::make_shared<wayland::FinderWayland>(std::move(socket));
+    try {
+        return std::make_shared<wayland::FinderWayland>(std::move(socket));
+    } catch (const std::runtime_error& error) {
+        if (mismatch.empty()) throw;
+        throw std::runtime_error(std::string(error.what()) + ". " + mismatch);
+    }
 }
 #endif
 

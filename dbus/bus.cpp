@@ -2,6 +2,7 @@
 #include "dbus/bus.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,21 @@ std::string Bus::owner_of(const std::string& name, Clock::time_point deadline) c
         return reply.read_string();
     } catch (const CallError& error) {
         if (error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner") return "";
+        throw;
+    }
+}
+
+int Bus::owner_process(const std::string& name, Clock::time_point deadline) const {
+    auto call = method_call({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"},
+                            "GetConnectionUnixProcessID");
+    call.append("s", name.c_str());
+    try {
+        auto reply = this->call(call, deadline);
+        std::uint32_t pid = 0;
+        reply.read("u", &pid);
+        return pid <= 0x7fffffff ? static_cast<int>(pid) : 0;
+    } catch (const CallError& error) {
+        if (error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner") return 0;
         throw;
     }
 }

@@ -45,6 +45,9 @@ public:
     bool serve_until(const std::function<bool()>& done, Clock::time_point deadline) const;
     // The unique name that owns `name` now, "" when nobody does.
     std::string owner_of(const std::string& name, Clock::time_point deadline) const;
+    // The process id of whoever owns `name` now, as the bus daemon saw it connect; 0 when
+    // nobody owns it.
+    int owner_process(const std::string& name, Clock::time_point deadline) const;
 
 private:
     // NOTE: sd_bus_flush waits without a bound for a bus still authenticating (a daemon that

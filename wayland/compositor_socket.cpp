@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,13 +37,46 @@ int handed_socket(const char* handed) {
     return end != handed && *end == '\0' && fd >= 0 && fd <= 65535 ? static_cast<int>(fd) : -1;
 }
 
-// The program of a process, as the kernel names it.
+// The file name of a path, less the " (deleted)" the kernel adds to an executable replaced
+// on disk (an upgrade under a running session).
+std::string file_name(std::string path) {
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The program of a process by its executable: the kernel's `comm` is cut at 15 bytes
+// ("kwin_wayland_wr"). Where the link cannot be read (another user's process), the name
+// it was started by, then `comm`.
 std::string program_of(int pid) {
     if (pid <= 0) return "";
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink(proc + "/exe", error);
+    if (!error && !executable.empty()) return file_name(executable.string());
+    std::ifstream cmdline(proc + "/cmdline");
+    std::string first;
+    if (std::getline(cmdline, first, '\0') && !first.empty()) return file_name(first);
+    std::ifstream comm(proc + "/comm");
     std::string name;
     std::getline(comm, name);
     return name;
+}
+
+// The parent of a process, 0 when it cannot be told. The name in /proc/<pid>/stat is in
+// parentheses and may hold any byte, so the fields are read after its last ')'.
+int parent_of(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    char state = 0;
+    int parent = 0;
+    fields >> state >> parent;
+    return fields ? parent : 0;
 }
 
 }  // namespace
@@ -69,6 +104,10 @@ CompositorSocket CompositorSocket::connect(std::chrono::milliseconds budget) {
                            " ms");
         cannot_connect(std::strerror(error.code().value()));
     }
+}
+
+bool CompositorSocket::served_by(int pid) const {
+    return pid > 0 && process_ > 0 && (pid == process_ || parent_of(pid) == process_);
 }
 
 CompositorSocket::CompositorSocket(UniqueFd fd, int peer)

@@ -18,10 +18,13 @@ public:
     // The connected socket, handed over once; empty for WAYLAND_SOCKET's, which libwayland
     // takes from the environment itself.
     UniqueFd take() noexcept { return std::move(fd_); }
-    // The serving program's name as the kernel gives it ("sway", "kwin_wayland",
+    // The listening program's executable, by its file name ("sway", "kwin_wayland_wrapper",
     // "gnome-shell"; "" when it cannot be told) and its process (0 then).
     const std::string& program() const noexcept { return program_; }
     int process() const noexcept { return process_; }
+    // Whether `pid` serves this socket: it is the listener, or a child the listener started
+    // and handed the socket to (KWin's wrapper listens, and runs kwin_wayland).
+    bool served_by(int pid) const;
 
     // "velvane cannot connect to the Wayland compositor (WAYLAND_DISPLAY=...): <why>".
     [[noreturn]] static void cannot_connect(const std::string& why);

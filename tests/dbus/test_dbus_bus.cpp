@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -72,6 +73,10 @@ TEST_F(DbusBus, AnExportedObjectAnswersAndTheSenderIsKnown) {
     EXPECT_EQ(reply.read_string(), "hello");
     EXPECT_EQ(bus.owner_of("org.freedesktop.DBus", in(5s)), "org.freedesktop.DBus");
     EXPECT_EQ(bus.owner_of("org.velvane.Nobody", in(5s)), "");
+    // The peer is a thread of this process; the daemon is a process of its own.
+    EXPECT_EQ(bus.owner_process(peer.name(), in(5s)), getpid());
+    EXPECT_NE(bus.owner_process("org.freedesktop.DBus", in(5s)), getpid());
+    EXPECT_EQ(bus.owner_process("org.velvane.Nobody", in(5s)), 0);
 }
 
 TEST_F(DbusBus, ErrorRepliesKeepTheirName) {

@@ -1,5 +1,7 @@
-"""The KWin suite's headless KWin, shared by the session, and the clients each test opens on
-it (closed when the test ends, which then waits until KWin lists none of their windows)."""
+"""The KWin suite's headless KWins, shared by the session (one started through Plasma's
+wrapper, which every test gets, and one started directly, for the modules that ask for it with
+a `launch` fixture of their own), and the clients each test opens on them (closed when the test
+ends, which then waits until KWin lists none of their windows)."""
 
 import pathlib
 import sys
@@ -17,35 +19,41 @@ CLIENT_TOOLS = {"foot": ["foot"], "xterm": ["xterm"], "gtk": []}
 
 
 class Shared:
-    home = None
-    kwin = None
-    failed = None
+    kwins = {}
+    failed = {}
 
 
 @pytest.fixture(scope="session")
 def kwin_session(tmp_path_factory):
     yield Shared
-    if Shared.kwin:
-        Shared.kwin.close()
-        Shared.kwin = None
+    for kwin in Shared.kwins.values():
+        kwin.close()
+    Shared.kwins.clear()
 
 
 @pytest.fixture
-def kwin(kwin_session, tmp_path_factory):
+def launch():
+    """How the shared KWin is started: as Plasma's session starts it."""
+    return "wrapper"
+
+
+@pytest.fixture
+def kwin(kwin_session, launch, tmp_path_factory):
     reason = needed.reason_for(NEEDS)
     if reason:
         needed.unavailable(reason)
-    if Shared.failed:
-        raise Shared.failed
-    if Shared.kwin is None:
+    if launch in Shared.failed:
+        raise Shared.failed[launch]
+    if launch not in Shared.kwins:
         try:
-            Shared.kwin = KWin(tmp_path_factory.mktemp("kwin"))
+            Shared.kwins[launch] = KWin(tmp_path_factory.mktemp(f"kwin-{launch}"), launch)
         except Exception as error:
-            Shared.failed = error
+            Shared.failed[launch] = error
             raise
-    if Shared.kwin.process.poll() is not None:
-        raise AssertionError(f"the shared KWin exited during an earlier test: {Shared.kwin.log_text()}")
-    return Shared.kwin
+    kwin = Shared.kwins[launch]
+    if kwin.process.poll() is not None:
+        raise AssertionError(f"the shared KWin exited during an earlier test: {kwin.log_text()}")
+    return kwin
 
 
 @pytest.fixture

@@ -1,6 +1,8 @@
 """A headless KWin for the tests, on a private runtime folder and a private session bus
 (dbus-daemon), both started and stopped by pid, with its clients: foot, a GTK 3 window and
-xterm through KWin's XWayland. What KWin itself says of its windows comes from a script of the
+xterm through KWin's XWayland. KWin is started as Plasma's session starts it, through
+kwin_wayland_wrapper (which listens on the socket, names it itself and restarts kwin_wayland
+when it dies), or directly, as `kwin_wayland --socket`. What KWin itself says of its windows comes from a script of the
 test's own, which prints its answer into KWin's log.
 
 `velvane_env()` is what velvane must see in os.environ to reach this KWin.
@@ -11,6 +13,8 @@ import itertools
 import json
 import os
 import pathlib
+import socket
+import struct
 import subprocess
 import sys
 
@@ -23,7 +27,11 @@ SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORI
            "DBUS_SESSION_BUS_ADDRESS", "LD_PRELOAD")
 SOCKET = "velvane-kwin"
 # What a KWin of the tests needs besides its clients (gdbus runs the tests' own scripts).
-NEEDS = ["kwin_wayland", "Xwayland", "dbus-daemon", "gdbus"]
+NEEDS = ["kwin_wayland", "kwin_wayland_wrapper", "Xwayland", "dbus-daemon", "gdbus"]
+# How KWin is started: as Plasma's session does, or kwin_wayland alone.
+LAUNCHES = ("wrapper", "direct")
+HEADLESS = ["--virtual", "--width", "1280", "--height", "720", "--xwayland", "--no-lockscreen",
+            "--no-global-shortcuts", "--no-kactivities"]
 
 # The test's own view of KWin's windows, bottom to top as KWin stacks them; MARK is replaced by
 # a fresh number so that each answer is told from an earlier one in the log.
@@ -53,6 +61,19 @@ def agree(read, what):
     return mine
 
 
+def listener_of(path):
+    """The pid of the process listening on the Unix socket at `path`, None when none does."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        probe.settimeout(1)
+        try:
+            probe.connect(str(path))
+        except OSError:
+            return None
+        pid, _, _ = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
+                                                         struct.calcsize("3i")))
+        return pid
+
+
 @dataclasses.dataclass
 class Client:
     process: subprocess.Popen
@@ -64,7 +85,10 @@ class Client:
 
 
 class KWin:
-    def __init__(self, home):
+    def __init__(self, home, launch="wrapper"):
+        assert launch in LAUNCHES
+        self.launch = launch
+        self.socket = None
         self.home = pathlib.Path(home)
         self.runtime = self.home / "runtime"
         self.runtime.mkdir(mode=0o700)
@@ -104,17 +128,44 @@ class KWin:
         told = self.home / "x-display"
         told.unlink(missing_ok=True)
         tell = self.home / "tell-display"
-        tell.write_text(f'#!/bin/sh\nprintf %s "$DISPLAY" > "{told}.part" && mv "{told}.part" "{told}"\n')
+        # The wrapper starts XWayland with an authority file of its own, which X clients need.
+        tell.write_text(f'#!/bin/sh\nprintf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "{told}.part" && '
+                        f'mv "{told}.part" "{told}"\n')
         tell.chmod(0o700)
-        self.process = subprocess.Popen(
-            ["kwin_wayland", "--virtual", "--width", "1280", "--height", "720", "--xwayland",
-             "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
-             str(tell)], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: self._alive(self.process, "kwin_wayland") and (self.runtime / SOCKET).is_socket(),
-                 "KWin to offer its Wayland socket")
-        self.x_display = wait_for(lambda: self._alive(self.process, "kwin_wayland") and told.exists()
-                                  and told.read_text(), "KWin's XWayland to start")
-        self.env["WAYLAND_DISPLAY"] = SOCKET
+        if self.launch == "wrapper":
+            # The wrapper ignores --socket and takes the first free wayland-N itself.
+            self.process = subprocess.Popen(["kwin_wayland_wrapper", *HEADLESS, str(tell)],
+                                            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+            self.socket = wait_for(lambda: self._alive(self.process, "kwin_wayland_wrapper") and
+                                   self._socket_of(self.process.pid),
+                                   "KWin's wrapper to offer a Wayland socket")
+        else:
+            self.process = subprocess.Popen(["kwin_wayland", *HEADLESS, "--socket", SOCKET, str(tell)],
+                                            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+            wait_for(lambda: self._alive(self.process, "kwin_wayland") and (self.runtime / SOCKET).is_socket(),
+                     "KWin to offer its Wayland socket")
+            self.socket = SOCKET
+        self.x_display, self.x_authority = wait_for(
+            lambda: self._alive(self.process, "KWin") and told.exists() and told.read_text(),
+            "KWin's XWayland to start").split("\n")
+        self.env["WAYLAND_DISPLAY"] = self.socket
+
+    def _socket_of(self, pid):
+        """The name of the runtime folder's Wayland socket that process `pid` listens on."""
+        for path in sorted(self.runtime.glob("wayland-*")):
+            if path.is_socket() and listener_of(path) == pid:
+                return path.name
+        return None
+
+    def kwin_pid(self):
+        """The running kwin_wayland's pid: the wrapper's child, or the process itself."""
+        if self.launch == "direct":
+            return self.process.pid
+        children = pathlib.Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
+        for pid in map(int, children.read_text().split()):
+            if pathlib.Path(f"/proc/{pid}/exe").resolve().name == "kwin_wayland":
+                return pid
+        raise AssertionError("KWin's wrapper runs no kwin_wayland")
 
     def restart_kwin(self):
         """Stops KWin alone, by its pid, and starts it again on the same bus."""
@@ -134,7 +185,7 @@ class KWin:
         return self.log_path.read_text(errors="replace")[-3000:]
 
     def velvane_env(self):
-        return {"WAYLAND_DISPLAY": SOCKET, "XDG_RUNTIME_DIR": str(self.runtime),
+        return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime),
                 "DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"],
                 "DISPLAY": None, "SWAYSOCK": None, "VELVANE_BACKEND": None}
 
@@ -249,6 +300,8 @@ class KWin:
     def xterm(self, title):
         env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
         env["DISPLAY"] = self.x_display
+        if self.x_authority:
+            env["XAUTHORITY"] = self.x_authority
         client = self.spawn(["xterm", "-T", title, "-e", "sleep", "infinity"], title, env,
                             stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)

@@ -1,16 +1,22 @@
 """The finder and the window queries on a headless KWin, native Wayland (foot, GTK 3) and
 XWayland (xterm) windows alike, checked against KWin's own answers (a script of the test's
-own) and the clients' real processes."""
+own) and the clients' real processes; each under a KWin started as Plasma's session starts it
+(through kwin_wayland_wrapper) and under one started directly."""
 
 import pytest
 
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from kwin_desktop import agree
+from kwin_desktop import LAUNCHES, agree
 from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
+
+
+@pytest.fixture(params=LAUNCHES)
+def launch(request):
+    return request.param
 
 
 def test_listing_is_kwins_stacking_top_most_first(clients, title):
