@@ -1,9 +1,12 @@
 // A headless KWin of the test's own: a private runtime folder, home, data and cache folders
-// and session bus, KWin started and stopped by pid, and its clients' windows found through a
+// and session bus, KWin started as Plasma's session starts it (kwin_wayland_wrapper, which
+// listens on a socket it names itself and runs kwin_wayland) and stopped by pid, and its clients' windows found through a
 // KWin script of the test's own (their KWin ids and frame sizes, as KWin itself reports them).
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "dbus/bus.hpp"
+#include "posix/unique_fd.hpp"
 #include "tests/dbus/private_bus.hpp"
 #include "tests/kwin/temporary_folder.hpp"
 #include "tests/processes.hpp"
@@ -33,7 +37,8 @@ public:
           kwin_(start_kwin(kwin_environment)),
           client_bus_(dbus::Bus::at(bus_.address(), dbus::Clock::now() + kDeadline)) {
         const bool ready = eventually([&] {
-            return std::filesystem::exists(runtime_ + "/" + kSocket) && !display_().empty() &&
+            socket_ = socket_of(kwin_.pid());
+            return !socket_.empty() && !display_().empty() &&
                    !client_bus_.owner_of("org.kde.KWin", dbus::Clock::now() + kDeadline).empty();
         });
         if (!ready) throw std::runtime_error("KWin did not come up");
@@ -52,8 +57,9 @@ public:
     // home and XDG folders.
     Environment environment() const {
         return {{"XDG_RUNTIME_DIR", runtime_},
-                {"WAYLAND_DISPLAY", kSocket},
+                {"WAYLAND_DISPLAY", socket_},
                 {"DISPLAY", display_name_},
+                {"XAUTHORITY", x_authority()},
                 {"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
                 {"HOME", folder_ / "home"},
                 {"XDG_DATA_HOME", folder_ / "data"},
@@ -88,7 +94,6 @@ public:
     }
 
 private:
-    static constexpr const char* kSocket = "velvane-kwin-test";
     static constexpr const char* kListener = "org.velvane.TestWindows";
     // KWin's scripts hand values back by calling the test's object; the text is the test's own.
     static constexpr const char* kScript = R"(
@@ -121,10 +126,43 @@ callDBus("org.velvane.TestWindows", "/velvane/test", "org.velvane.Test", "window
                                    {"DISPLAY", std::nullopt},
                                    {"LD_PRELOAD", std::nullopt}};
         for (const auto& [name, value] : extra) environment[name] = value;
-        return Process({"kwin_wayland", "--virtual", "--width", "1280", "--height", "720", "--xwayland",
-                        "--socket", kSocket, "--no-lockscreen", "--no-global-shortcuts",
-                        "--no-kactivities"},
+        return Process({"kwin_wayland_wrapper", "--virtual", "--width", "1280", "--height", "720",
+                        "--xwayland", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
                        environment);
+    }
+
+    // The runtime folder's socket that process `pid` listens on, "" while there is none.
+    std::string socket_of(pid_t pid) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime_, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && entry.is_socket() && listener_of(entry.path()) == pid)
+                return name;
+        }
+        return "";
+    }
+
+    static pid_t listener_of(const std::filesystem::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string text = path.string();
+        if (text.size() >= sizeof(address.sun_path)) return 0;
+        text.copy(address.sun_path, text.size());
+        posix::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (!probe || connect(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+            return 0;
+        return peer.pid;
+    }
+
+    // The authority file the wrapper made for its XWayland, which X clients need.
+    std::string x_authority() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime_, error))
+            if (entry.path().filename().string().rfind("xauth_", 0) == 0) return entry.path();
+        return "";
     }
 
     // The X display KWin took: the one whose lock file holds KWin's pid (another X server may
@@ -174,6 +212,7 @@ callDBus("org.velvane.TestWindows", "/velvane/test", "org.velvane.Test", "window
     PrivateBus bus_;
     Process kwin_;
     dbus::Bus client_bus_;
+    std::string socket_;
     std::string display_name_;
 };
 

@@ -40,7 +40,7 @@ const ClientCase kXterm{"xwayland_xterm", {"xterm", "-title", "velvane-capture"}
 class UnderKWin : public testing::TestWithParam<ClientCase> {
 protected:
     void start(const Environment& kwin_environment = {}) {
-        VELVANE_NEED("kwin_wayland", "dbus-daemon", "kbuildsycoca6", GetParam().command[0].c_str());
+        VELVANE_NEED("kwin_wayland_wrapper", "dbus-daemon", "kbuildsycoca6", GetParam().command[0].c_str());
         session_ = std::make_unique<KWinSession>(kwin_environment);
         // The helper reaches the session's bus as any program does, from the environment.
         setenv("DBUS_SESSION_BUS_ADDRESS", session_->bus_address().c_str(), 1);
