@@ -1,4 +1,5 @@
-// Reading a window's description from the script's answer, rounded to whole pixels.
+// Reading a window's description from the script's answer or KWin's getWindowInfo map, rounded
+// to whole pixels.
 #include "kwin/description.hpp"
 
 #include <cmath>
@@ -10,10 +11,16 @@ namespace {
 
 constexpr double kIntMax = std::numeric_limits<int>::max();
 
-double number(const nlohmann::json& window, const char* key) {
+constexpr const char* kScript = "velvane's KWin script";
+constexpr const char* kInfo = "KWin's getWindowInfo";
+
+// NET::WindowType's values for the two kinds the script lists (normalWindow, dialog).
+constexpr int kNormalType = 0, kDialogType = 5;
+
+double number(const nlohmann::json& window, const char* key, const char* source = kScript) {
     auto found = window.find(key);
     if (found == window.end() || !found->is_number())
-        throw std::runtime_error(std::string("velvane's KWin script gave no number for ") + key);
+        throw std::runtime_error(std::string(source) + " gave no number for " + key);
     return found->get<double>();
 }
 
@@ -31,6 +38,15 @@ int outer(double limit, double decoration) {
     return whole(limit + decoration);
 }
 
+// The frame, as the script's answer and getWindowInfo both name it.
+void read_frame(Description& d, const nlohmann::json& window, const char* source) {
+    d.pid = whole(number(window, "pid", source));
+    d.x = whole(number(window, "x", source));
+    d.y = whole(number(window, "y", source));
+    d.width = whole(number(window, "width", source));
+    d.height = whole(number(window, "height", source));
+}
+
 }  // namespace
 
 Description describe(const nlohmann::json& window) {
@@ -42,18 +58,31 @@ Description describe(const nlohmann::json& window) {
         throw std::runtime_error("velvane's KWin script gave a window without id or title");
     d.id = id->get<std::string>();
     d.title = title->get<std::string>();
-    d.pid = whole(number(window, "pid"));
-    d.x = whole(number(window, "x"));
-    d.y = whole(number(window, "y"));
+    read_frame(d, window, kScript);
     const double width = number(window, "width"), height = number(window, "height");
-    d.width = whole(width);
-    d.height = whole(height);
     const double extra_width = width - number(window, "client_width");
     const double extra_height = height - number(window, "client_height");
     d.min_width = std::max(1, outer(number(window, "min_width"), extra_width));
     d.min_height = std::max(1, outer(number(window, "min_height"), extra_height));
     d.max_width = outer(number(window, "max_width"), extra_width);
     d.max_height = outer(number(window, "max_height"), extra_height);
+    return d;
+}
+
+// NOTE: KWin answers an empty map for an id it does not know: a window closed since, or one of
+// a KWin that restarted since (its ids are new UUIDs).
+std::optional<Description> describe_info(const std::string& id, const nlohmann::json& info) {
+    if (!info.is_object()) throw std::runtime_error("KWin's getWindowInfo answered no map");
+    if (info.empty()) return std::nullopt;
+    const double type = number(info, "type", kInfo);
+    if (type != kNormalType && type != kDialogType) return std::nullopt;
+    auto caption = info.find("caption");
+    if (caption == info.end() || !caption->is_string())
+        throw std::runtime_error("KWin's getWindowInfo gave a window without a caption");
+    Description d;
+    d.id = id;
+    d.title = caption->get<std::string>();
+    read_frame(d, info, kInfo);
     return d;
 }
 

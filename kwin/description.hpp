@@ -1,6 +1,8 @@
-// What velvane's KWin script tells of one window, read from its JSON answer.
+// What KWin tells of one window, read from velvane's script's JSON answer or from KWin's own
+// getWindowInfo map.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,5 +21,11 @@ struct Description {
 
 // Throws std::runtime_error when the answer lacks a field or has one of the wrong type.
 Description describe(const nlohmann::json& window);
+
+// KWin's getWindowInfo map (its values as JSON) for the window `id`: the title, pid and frame,
+// without the size limits, which KWin tells only to scripts. Empty when KWin has no such
+// window, or has it but not as a window the script lists (a normal window or a dialog). Throws
+// std::runtime_error when a field it needs is missing or of the wrong type.
+std::optional<Description> describe_info(const std::string& id, const nlohmann::json& info);
 
 }  // namespace velvane::kwin

@@ -1,9 +1,12 @@
-// WindowKWin queries: each one script round that also tells whether the window still exists.
+// WindowKWin queries: the title, pid and frame from KWin's getWindowInfo in one D-Bus call, the
+// size limits (which KWin tells only scripts) in one script round; each also tells whether the
+// window still exists.
 #include "core/exceptions.hpp"
 #include "core/geometry.hpp"
 #include "core/screenshot.hpp"
 #include "kwin/capture.hpp"
 #include "kwin/window.hpp"
+#include "kwin/window_info.hpp"
 
 namespace velvane::kwin {
 
@@ -18,26 +21,35 @@ Description WindowKWin::act(nlohmann::json task) const {
     return describe(answer["window"]);
 }
 
+std::optional<Description> WindowKWin::look_up() const {
+    return describe_info(id_, window_info(channel_->bus(), id_));
+}
+
+Description WindowKWin::info() const {
+    auto described = look_up();
+    if (!described) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+    return *described;
+}
+
 std::unique_ptr<bool> WindowKWin::is_valid() const {
-    auto answer = channel_->run({{"op", "describe"}, {"id", id_}});
-    return std::make_unique<bool>(!answer.value("gone", false));
+    return std::make_unique<bool>(look_up().has_value());
 }
 
 std::unique_ptr<std::string> WindowKWin::get_title() const {
-    return std::make_unique<std::string>(act({{"op", "describe"}}).title);
+    return std::make_unique<std::string>(info().title);
 }
 
 std::unique_ptr<int> WindowKWin::get_process_id() const {
-    return std::make_unique<int>(act({{"op", "describe"}}).pid);
+    return std::make_unique<int>(info().pid);
 }
 
 std::unique_ptr<core::Size> WindowKWin::get_size() const {
-    auto d = act({{"op", "describe"}});
+    auto d = info();
     return std::make_unique<core::Size>(d.width, d.height);
 }
 
 std::unique_ptr<core::QuadPoints> WindowKWin::get_points() {
-    auto d = act({{"op", "describe"}});
+    auto d = info();
     const int right = d.x + d.width, bottom = d.y + d.height;
     return std::make_unique<core::QuadPoints>(core::Point(d.x, d.y), core::Point(right, d.y),
                                               core::Point(right, bottom),
@@ -55,7 +67,7 @@ std::unique_ptr<core::Size> WindowKWin::get_max_size() {
 }
 
 core::Screenshot WindowKWin::get_screenshot() {
-    auto d = act({{"op", "describe"}});
+    auto d = info();
     return capture_window(channel_->bus(), d.id, core::Size(d.width, d.height));
 }
 

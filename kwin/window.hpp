@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,11 @@ private:
     // One script round on this window: `task` with the window's id added. The validity gate:
     // a window KWin no longer has raises WindowDoesNotValidException.
     Description act(nlohmann::json task) const;
+    // KWin's own answer for this window (getWindowInfo), one D-Bus call instead of a script
+    // round: the title, pid and frame, no size limits; empty when KWin no longer has it.
+    std::optional<Description> look_up() const;
+    // The same, with the validity gate.
+    Description info() const;
 
     std::shared_ptr<Channel> channel_;
     std::string id_;

@@ -1,7 +1,9 @@
 """The benchmark's KDE Plasma rows: velvane under a headless KWin (tests/kwin/kwin_desktop.py),
-beside a bare round of KWin's scripting: a script that only calls back, loaded, run, answered
-and unloaded over the same session bus from this process (GLib's D-Bus), which is the floor of
-any call a program makes through KWin's scripts.
+beside two floors, both over the same session bus from this process (GLib's D-Bus): one bare
+D-Bus round trip to KWin (org.freedesktop.DBus.Peer.Ping), the floor of a window's reads, which
+are one call to KWin's /KWin getWindowInfo; and a bare round of KWin's scripting (a script
+that only calls back, loaded, run, answered and unloaded), the floor of the listing and of
+everything else, which needs a script of velvane's.
 
 Every velvane answer is checked against KWin's own (a script of the benchmark's own).
 """
@@ -14,6 +16,7 @@ import sys
 from compositor_rows import missing_reason, time_rounds, velvane_finder
 from compositor_rows import table as rows_table
 from contenders import Row, expect
+from report import operation_label
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "kwin")]
@@ -22,7 +25,12 @@ from kwin_desktop import NEEDS, KWin  # noqa: E402
 
 TOOLS = NEEDS + ["foot"]
 ROUND = "KWin script round (GLib D-Bus)"
-ORDER = ["windows", "titles", "find_title", "geometry"]
+PING = "one D-Bus call to KWin (GLib D-Bus Peer.Ping)"
+# A window's reads first (their floor is the bare call), then what takes a script round.
+READS = ["geometry", "title", "corners"]
+ORDER = READS + ["windows", "titles", "find_title", "each_title", "limits"]
+LABELS = {"title": "one window's title", "corners": "one window's corners",
+          "each_title": "every window's title, one by one", "limits": "one window's minimum size"}
 BARE_SCRIPT = 'callDBus("SERVICE", "/org/velvane/Bench", "org.velvane.Bench", "Done", "");\n'
 INTERFACE = """<node><interface name="org.velvane.Bench">
 <method name="Done"><arg type="s" direction="in"/></method></interface></node>"""
@@ -75,6 +83,22 @@ class ScriptRound:
         return self.answered
 
 
+class Ping:
+    """One bare D-Bus round trip to KWin: Peer.Ping on /KWin, answered by KWin's connection."""
+
+    def __init__(self, bus):
+        self.bus = bus
+
+    def __call__(self):
+        self.bus.call_sync("org.kde.KWin", "/KWin", "org.freedesktop.DBus.Peer", "Ping", None,
+                           None, 0, 3000, None)
+        return True
+
+
+def label(operation):
+    return LABELS.get(operation, operation_label(operation))
+
+
 def rows_for(kwin, finder, titles, bare):
     expected = [w["title"] for w in reversed(kwin.stacking())]
     expect(sorted(expected) == sorted(titles), "KWin lists other windows")
@@ -89,8 +113,18 @@ def rows_for(kwin, finder, titles, bare):
         expect((size.width, size.height) == (frame["width"], frame["height"]),
                "the size differs from KWin's frame")
 
+    def check_corners(points):
+        expect((points.left_top.x, points.left_top.y, points.right_bottom.x, points.right_bottom.y)
+               == (frame["x"], frame["y"], frame["x"] + frame["width"], frame["y"] + frame["height"]),
+               "the corners differ from KWin's frame")
+
+    def check_limits(size):
+        expect((size.width, size.height) == (max(1, frame["min_width"]), max(1, frame["min_height"])),
+               "the minimum size differs from KWin's")
+
     return [
         Row("windows", ROUND, bare, lambda answered: expect(answered, "the script never called back")),
+        Row("geometry", PING, Ping(bare.bus), lambda answered: expect(answered, "no answer")),
         Row("windows", "velvane get_all_windows", finder.get_all_windows,
             lambda found: expect(len(found) == len(expected), "another number of windows"),
             check_after=True),
@@ -99,7 +133,13 @@ def rows_for(kwin, finder, titles, bare):
             lambda: finder.get_window_by_title(searched),
             lambda found: expect(found.get_title() == searched, "another window found"),
             check_after=True),
+        Row("each_title", "velvane get_title of each get_all_windows",
+            lambda: [w.get_title() for w in finder.get_all_windows()], check_titles),
         Row("geometry", "velvane get_size", window.get_size, check_size),
+        Row("title", "velvane get_title", window.get_title,
+            lambda title: expect(title == searched, "another title")),
+        Row("corners", "velvane get_points", window.get_points, check_corners),
+        Row("limits", "velvane get_min_size", window.get_min_size, check_limits),
     ]
 
 
@@ -121,14 +161,14 @@ def run(args, count, workdir):
             except Exception as error:  # whatever stops velvane, say so in the table
                 return [], f"velvane: {type(error).__name__}: {error}"
             rows = rows_for(kwin, finder, titles, ScriptRound(kwin, workdir))
-            bare, measured = rows[0], rows[1:]
-            return time_rounds(args, {row.operation: bare for row in measured}, measured, ORDER,
-                               "slow"), ""
+            (bare, ping), measured = rows[:2], rows[2:]
+            peers = {row.operation: ping if row.operation in READS else bare for row in measured}
+            return time_rounds(args, peers, measured, ORDER, "slow"), ""
     finally:
         os.environ.clear()
         os.environ.update(saved)
 
 
 def table(count, series, reason):
-    return rows_table(f"### KDE Plasma: headless KWin, {count} foot windows", "bare round", series,
-                      reason)
+    return rows_table(f"### KDE Plasma: headless KWin, {count} foot windows", "floor", series,
+                      reason, label)

@@ -162,6 +162,8 @@ private:
         dbus::ExportedObject scripting(*bus, "/Scripting", [&](dbus::Message& call) {
             scripting_call(*bus, call);
         });
+        // KWin's own D-Bus object: see the window-information block below.
+        dbus::ExportedObject kwin_object(*bus, "/KWin", [&](dbus::Message& call) { window_info_call(call); });
         ready_ = true;
         while (!stop_ && !gone_) {
             bus->serve_until([&] { return stop_ || to_run_ || frozen_ || leave_; },
@@ -318,6 +320,70 @@ private:
     int next_id_ = 0;
     std::atomic<bool> ready_{false}, stop_{false}, gone_{false};
     std::thread thread_;
+
+    // The window information KWin's /KWin object gives without a script (getWindowInfo).
+public:
+    enum class Info {
+        answer,  // alpha's map as KWin 6 gives it; an empty map for any other id
+        absent,  // no getWindowInfo, as if KWin had none
+        silent,  // never answers
+        vanish,  // leaves the bus when asked
+    };
+    void info_play(Info play) { info_play_ = play; }
+    // How many getWindowInfo calls the stand-in has received.
+    int info_calls() const { return info_calls_; }
+
+    // A dock's id, a window KWin knows that the script never lists.
+    static constexpr const char* kDockId = "{dddddddd-0000-0000-0000-000000000004}";
+
+private:
+    void window_info_call(dbus::Message& call) {
+        std::string member = sd_bus_message_get_member(call.get());
+        if (member != "getWindowInfo" || info_play_ == Info::absent) {
+            check(sd_bus_reply_method_errorf(call.get(), SD_BUS_ERROR_UNKNOWN_METHOD,
+                                             "No such method '%s'", member.c_str()));
+            return;
+        }
+        ++info_calls_;
+        if (info_play_ == Info::silent) return;
+        if (info_play_ == Info::vanish) {
+            leave_ = true;
+            return;
+        }
+        const std::string id = call.read_string();
+        sd_bus_message* created = nullptr;
+        check(sd_bus_message_new_method_return(call.get(), &created));
+        dbus::Message reply(created);
+        check(sd_bus_message_open_container(reply.get(), 'a', "{sv}"));
+        if (id == window_a()["id"] || id == kDockId) append_alpha_info(reply, id == kDockId ? 2 : 0);
+        check(sd_bus_message_close_container(reply.get()));
+        check(sd_bus_send(nullptr, reply.get(), nullptr));
+    }
+
+    // KWin 6's fields for alpha: the frame in floating point, the kind as NET::WindowType, and
+    // values velvane does not read (a string list among them).
+    static void append_alpha_info(dbus::Message& reply, int type) {
+        auto entry = [&](const char* key, const char* signature, auto... value) {
+            check(sd_bus_message_open_container(reply.get(), 'e', "sv"));
+            check(sd_bus_message_append(reply.get(), "s", key));
+            check(sd_bus_message_append(reply.get(), "v", signature, value...));
+            check(sd_bus_message_close_container(reply.get()));
+        };
+        entry("activities", "as", 0);
+        entry("caption", "s", "alpha");
+        entry("desktops", "as", 1, "desktop-1");
+        entry("height", "d", 200.0);
+        entry("minimized", "b", 0);
+        entry("pid", "i", 101);
+        entry("type", "i", type);
+        entry("uuid", "s", window_a()["id"].get<std::string>().c_str());
+        entry("width", "d", 300.0);
+        entry("x", "d", 10.0);
+        entry("y", "d", 20.0);
+    }
+
+    std::atomic<Info> info_play_{Info::answer};
+    std::atomic<int> info_calls_{0};
 };
 
 // Points XDG_RUNTIME_DIR at a folder of the test's own for the object's life.
