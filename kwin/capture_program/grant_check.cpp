@@ -72,8 +72,7 @@ std::string wait_until_honoured(std::chrono::milliseconds patience) {
     }
     throw std::runtime_error("KWin on this session bus still refuses this program after " +
                              std::to_string(patience.count() / 1000) +
-                             " s (org.kde.KWin.ScreenShot2.Error.NoAuthorized); has KDE's cache "
-                             "been rebuilt (kbuildsycoca6)?");
+                             " s (org.kde.KWin.ScreenShot2.Error.NoAuthorized)");
 }
 
 }  // namespace velvane::kwin
