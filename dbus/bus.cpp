@@ -34,6 +34,44 @@ sd_bus* new_client(const std::string& address) {
     return bus;
 }
 
+bool is_disconnection(int error) {
+    return error == ECONNRESET || error == ENOTCONN || error == EPIPE || error == ESHUTDOWN;
+}
+
+// What sd-bus returned while sending or waiting: the connection gone, or velvane's own fault.
+[[noreturn]] void throw_failure(sd_bus* bus, int error, const std::string& what) {
+    if (is_disconnection(error) || sd_bus_is_open(bus) <= 0) throw_lost(error);
+    throw LocalError(what + ": " + std::strerror(error));
+}
+
+// "<member> to <destination>", read before sending seals the message.
+std::string describe(sd_bus_message* call) {
+    const char* member = sd_bus_message_get_member(call);
+    const char* destination = sd_bus_message_get_destination(call);
+    return std::string(member ? member : "a call") + " to " + (destination ? destination : "the bus");
+}
+
+// The one message that answers a pending call, recorded by sd-bus's callback.
+int record_reply(sd_bus_message* reply, void* slot, sd_bus_error*) noexcept {
+    *static_cast<Message*>(slot) = Message(sd_bus_message_ref(reply));
+    return 1;
+}
+
+struct SlotUnref {
+    void operator()(sd_bus_slot* slot) const noexcept { sd_bus_slot_unref(slot); }
+};
+
+// An error reply that came over the bus: the peer's, or the bus daemon's on its behalf.
+[[noreturn]] void throw_error_reply(const Message& reply, const std::string& what) {
+    const sd_bus_error* error = sd_bus_message_get_error(reply.get());
+    const std::string name = error && error->name ? error->name : "";
+    // sd-bus answers a call itself with NoReply once its own timeout (the deadline) passed.
+    if (name == SD_BUS_ERROR_NO_REPLY) throw TimeoutError(what + " had no answer within its deadline");
+    if (name == SD_BUS_ERROR_DISCONNECTED) throw_lost(ECONNRESET);
+    throw CallError(name, what + " failed: " + name +
+                              (error && error->message ? std::string(": ") + error->message : ""));
+}
+
 }  // namespace
 
 Bus Bus::session(Clock::time_point deadline) {
@@ -71,12 +109,13 @@ Bus& Bus::operator=(Bus&&) noexcept = default;
 Bus::~Bus() = default;
 
 bool Bus::process_once(Clock::time_point deadline) const {
-    int processed = sd_bus_process(bus_.get(), nullptr);
-    if (processed < 0) throw_lost(-processed);
-    if (processed > 0) return true;
+    // The clock first: a peer that keeps sending must not hold the wait past its deadline.
     if (Clock::now() >= deadline) return false;
+    int processed = sd_bus_process(bus_.get(), nullptr);
+    if (processed < 0) throw_failure(bus_.get(), -processed, "velvane's D-Bus connection failed");
+    if (processed > 0) return true;
     int waited = sd_bus_wait(bus_.get(), microseconds_until(deadline));
-    if (waited < 0 && waited != -EINTR) throw_lost(-waited);
+    if (waited < 0 && waited != -EINTR) throw_failure(bus_.get(), -waited, "velvane's D-Bus connection failed");
     return true;
 }
 
@@ -89,29 +128,25 @@ Message Bus::method_call(const Target& target, const char* member) const {
 }
 
 Message Bus::call(Message& call, Clock::time_point deadline) const {
-    ErrorBuffer error;
-    sd_bus_message* reply = nullptr;
-    int result = sd_bus_call(bus_.get(), call.get(), microseconds_until(deadline), &error.error, &reply);
-    Message answer(reply);
-    if (result >= 0) return answer;
-    const char* member = sd_bus_message_get_member(call.get());
-    std::string what = std::string(member ? member : "a call") + " to " +
-                       (sd_bus_message_get_destination(call.get())
-                            ? sd_bus_message_get_destination(call.get()) : "the bus");
-    // sd-bus names its own failures "System.Error.<errno>"; any other name came from the peer
-    // or the bus daemon.
-    const char* name = sd_bus_error_is_set(&error.error) ? error.error.name : nullptr;
-    bool local = !name || std::strncmp(name, "System.Error.", 13) == 0;
-    if (result == -ETIMEDOUT || (name && std::strcmp(name, SD_BUS_ERROR_NO_REPLY) == 0))
-        throw TimeoutError(what + " had no answer within its deadline");
-    if (name && std::strcmp(name, SD_BUS_ERROR_DISCONNECTED) == 0) throw_lost(-result);
-    if (local && (result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE ||
-                  result == -ESHUTDOWN))
-        throw_lost(-result);
-    if (!local)
-        throw CallError(name, what + " failed: " + name +
-                                  (error.error.message ? std::string(": ") + error.error.message : ""));
-    throw std::runtime_error(what + " failed: " + std::strerror(-result));
+    const std::string what = describe(call.get());
+    // sd_bus_call_async sends a call that wants no reply as it is, and nothing would end the wait.
+    if (sd_bus_message_is_method_call(call.get(), nullptr, nullptr) <= 0 ||
+        sd_bus_message_get_expect_reply(call.get()) <= 0)
+        throw LocalError("velvane could not send " + what + ": " + std::strerror(EINVAL) +
+                         " (it is no call that wants a reply)");
+    Message reply;
+    sd_bus_slot* slot = nullptr;
+    int sent = sd_bus_call_async(bus_.get(), &slot, call.get(), &record_reply, &reply,
+                                 microseconds_until(deadline));
+    if (sent < 0) throw_failure(bus_.get(), -sent, "velvane could not send " + what);
+    // Dropping the slot on any way out forgets the call: a late reply is then discarded.
+    std::unique_ptr<sd_bus_slot, SlotUnref> pending(slot);
+    while (!reply)
+        if (!process_once(deadline)) throw TimeoutError(what + " had no answer within its deadline");
+    if (!sd_bus_message_is_method_error(reply.get(), nullptr)) return reply;
+    // sd-bus answers the calls it still waits for itself when the connection ends.
+    if (sd_bus_is_open(bus_.get()) <= 0) throw_lost(ECONNRESET);
+    throw_error_reply(reply, what);
 }
 
 bool Bus::serve_until(const std::function<bool()>& done, Clock::time_point deadline) const {

@@ -36,12 +36,14 @@ public:
     const std::string& unique_name() const noexcept { return unique_name_; }
 
     Message method_call(const Target& target, const char* member) const;
-    // Sends `call` and waits for its reply until `deadline`; calls to objects exported on this
-    // connection that arrive meanwhile are served once the reply is in. An error reply throws
-    // CallError, no reply by the deadline TimeoutError, a lost bus std::runtime_error.
+    // Sends `call` and waits for its reply until `deadline`, however much else keeps arriving;
+    // calls to objects exported on this connection that arrive meanwhile are served. An error
+    // reply that came over the bus throws CallError, no reply by the deadline TimeoutError, a
+    // lost bus std::runtime_error, a failure on this side (sd-bus would not send the call)
+    // LocalError.
     Message call(Message& call, Clock::time_point deadline) const;
-    // Serves incoming messages until `done` holds; false when the deadline came first.
-    // Throws std::runtime_error when the bus is lost.
+    // Serves incoming messages until `done` holds; false when the deadline came first, also
+    // while messages keep arriving. Throws std::runtime_error when the bus is lost.
     bool serve_until(const std::function<bool()>& done, Clock::time_point deadline) const;
     // The unique name that owns `name` now, "" when nobody does.
     std::string owner_of(const std::string& name, Clock::time_point deadline) const;

@@ -26,6 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A call that failed on velvane's side of the connection (sd-bus would not send it, or ran out
+// of memory): nothing came from the peer, whatever standard name sd-bus gives the errno.
+class LocalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Throws std::runtime_error "<what>: <strerror>" when an sd-bus call returned a negative errno.
 int check(int result, const char* what);
 

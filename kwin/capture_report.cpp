@@ -1,10 +1,9 @@
 // Writing and strictly reading the capture helper's line.
 #include "kwin/capture_report.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,10 +32,12 @@ std::uint32_t parse_number(const std::string& word, const std::string& line) {
 
 double parse_scale(const std::string& word, const std::string& line) {
     if (word.empty() || word.find_first_not_of("0123456789.e+-") != std::string::npos) throw_garbled(line);
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(word.c_str(), &end);
-    if (errno != 0 || end != word.c_str() + word.size() || !std::isfinite(value)) throw_garbled(line);
+    // In C's notation, as the helper wrote it, whatever numbers look like in the user's locale.
+    std::istringstream in(word);
+    in.imbue(std::locale::classic());
+    double value = 0;
+    if (!(in >> value) || in.peek() != std::char_traits<char>::eof() || !std::isfinite(value))
+        throw_garbled(line);
     return value;
 }
 

@@ -18,12 +18,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kwin/capture_program/grant_check.hpp"
+
 extern char** environ;
 
 namespace velvane::kwin {
 namespace {
 
 constexpr auto kCacheRebuild = std::chrono::seconds(60);
+// How long KWin may take to read the rebuilt cache before --grant gives up on it.
+constexpr auto kHonoured = std::chrono::seconds(15);
 
 [[noreturn]] void throw_errno(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -140,9 +144,16 @@ int grant() {
         const std::string file = grant_file(helper);
         write_atomically(file, grant_entry(helper));
         const std::string cache = rebuild_cache();
-        std::printf("KWin (up to 6.7) now lets %s capture windows: %s grants it. %s.\n"
+        std::string honoured;
+        try {
+            honoured = wait_until_honoured(kHonoured);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(file + " is written (" + cache + "), but " + error.what() +
+                                     "\nUndo it with: " + helper + " --revoke");
+        }
+        std::printf("KWin (up to 6.7) now lets %s capture windows: %s grants it. %s. %s.\n"
                     "Undo it with: %s --revoke\n",
-                    helper.c_str(), file.c_str(), cache.c_str(), helper.c_str());
+                    helper.c_str(), file.c_str(), cache.c_str(), honoured.c_str(), helper.c_str());
         return 0;
     } catch (const std::exception& error) {
         return complain(error);

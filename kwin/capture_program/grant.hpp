@@ -13,8 +13,9 @@ std::string grant_file(const std::string& helper);
 // The desktop file's text for `helper`.
 std::string grant_entry(const std::string& helper);
 
-// Writes (or removes) this program's desktop file, then has KDE's service cache rebuilt;
-// says what it did on standard output, or why not on standard error. The exit status.
+// Writes (or removes) this program's desktop file, then has KDE's service cache rebuilt; a
+// grant returns once KWin on the session bus honours it (or there is no KWin to ask). Says what
+// it did on standard output, or why not on standard error. The exit status.
 int grant();
 int revoke();
 

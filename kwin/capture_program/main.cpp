@@ -67,24 +67,26 @@ int capture(const std::string& window_id) {
     }
 }
 
-int usage() {
-    std::fputs("usage: velvane-kwin-capture --grant | --revoke\n"
+// The usage on standard output for --help (exit 0), on standard error for a mistake.
+int usage(std::FILE* out, int code) {
+    std::fputs("usage: velvane-kwin-capture --grant | --revoke | --help\n"
                "  --grant   lets this program capture windows under KWin up to 6.7 (writes a\n"
                "            desktop file into $XDG_DATA_HOME/applications, default\n"
-               "            ~/.local/share/applications)\n"
+               "            ~/.local/share/applications) and returns once KWin honours it\n"
                "  --revoke  removes that desktop file again\n"
                "velvane runs it with a window's KWin id to capture that window.\n",
-               stderr);
-    return kFailed;
+               out);
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return usage();
+    if (argc != 2) return usage(stderr, kFailed);
     const std::string argument = argv[1];
+    if (argument == "--help" || argument == "-h") return usage(stdout, 0);
     if (argument == "--grant") return velvane::kwin::grant();
     if (argument == "--revoke") return velvane::kwin::revoke();
     if (velvane::kwin::is_window_id(argument)) return capture(argument);
-    return usage();
+    return usage(stderr, kFailed);
 }

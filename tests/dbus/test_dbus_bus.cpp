@@ -1,5 +1,6 @@
-// The D-Bus plumbing against a private dbus-daemon: answers, error names kept, deadlines, a
-// lost bus, no bus at all, and exported objects served while their owner waits.
+// The D-Bus plumbing against a private dbus-daemon: answers, error names kept, deadlines (also
+// under a flood of other messages), a lost bus, no bus at all, a call sd-bus will not send, and
+// exported objects served while their owner waits.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -7,9 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "dbus/bus.hpp"
+#include "tests/dbus/flooding_bus.hpp"
 #include "tests/dbus/private_bus.hpp"
 
 namespace velvane::dbus {
@@ -107,6 +111,61 @@ TEST_F(DbusBus, APeerThatNeverAnswersEndsAtTheDeadline) {
     auto start = Clock::now();
     EXPECT_THROW(bus.call(call, in(300ms)), TimeoutError);
     EXPECT_LT(Clock::now() - start, 3s);
+    // The connection is still good for the next call.
+    auto echo = call_peer(bus, peer, "Echo");
+    EXPECT_EQ(bus.call(echo, in(5s)).read_string(), "hello");
+}
+
+struct FloodCase {
+    const char* name;
+    bool calls;   // the flood's messages: calls, or signals
+    bool serve;   // velvane waits in serve_until, or in a call to a peer that never answers
+};
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class DbusFlood : public ::testing::TestWithParam<FloodCase> {};
+
+// However fast the bus delivers other messages, velvane's wait ends at its deadline, long
+// before the flood does.
+TEST_P(DbusFlood, AWaitEndsAtItsDeadline) {
+    testing_support::FloodingBus flood(GetParam().calls);
+    Bus bus = Bus::at(flood.address(), in(5s));
+    // Until velvane reads, the flood fills its socket's buffer and waits.
+    ASSERT_TRUE(testing_support::eventually([&] { return flood.flooded() > 0; })) << "the flood did not start";
+    const auto start = Clock::now();
+    if (GetParam().serve) {
+        EXPECT_FALSE(bus.serve_until([] { return false; }, in(300ms)));
+    } else {
+        auto call = bus.method_call({"org.velvane.Nobody", "/test", "org.velvane.Test"}, "Mute");
+        EXPECT_THROW(bus.call(call, in(300ms)), TimeoutError);
+    }
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_TRUE(flood.flooding()) << "the wait outlasted a flood of " << flood.flooded() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dbus, DbusFlood,
+    ::testing::Values(FloodCase{"call_under_signals", false, false}, FloodCase{"call_under_calls", true, false},
+                      FloodCase{"serve_under_signals", false, true}, FloodCase{"serve_under_calls", true, true}),
+    [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// A call sd-bus refuses to send is velvane's own failure, never an answer of the peer, though
+// sd-bus names EINVAL as the standard org.freedesktop.DBus.Error.InvalidArgs.
+TEST_F(DbusBus, ACallThatCannotBeSentIsALocalFailure) {
+    Peer peer(bus_->address());
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    auto call = call_peer(bus, peer, "Echo");
+    check(sd_bus_message_set_expect_reply(call.get(), 0), "marking the call as wanting no reply");
+    try {
+        bus.call(call, in(5s));
+        FAIL() << "a call that wants no reply was answered";
+    } catch (const CallError& error) {
+        FAIL() << "told as the peer's error reply " << error.name() << ": " << error.what();
+    } catch (const LocalError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("velvane could not send Echo to " + peer.name()), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(EINVAL)), std::string::npos) << message;
+    }
     // The connection is still good for the next call.
     auto echo = call_peer(bus, peer, "Echo");
     EXPECT_EQ(bus.call(echo, in(5s)).read_string(), "hello");

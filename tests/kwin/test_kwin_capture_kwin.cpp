@@ -1,6 +1,6 @@
 // The capture's authorisation under a real headless KWin 6.7: refused without a grant, with the
 // exact command to grant it; once the helper is granted (its desktop file in the session's data
-// folder) or KWin's checks are off, the call goes through to KWin's capture, which answers
+// folder; --grant returns once KWin honours it) or KWin's checks are off, the call goes through to KWin's capture, which answers
 // Cancelled here (QPainter compositing, no GPU). Native Wayland (foot) and XWayland (xterm)
 // windows go the same way.
 #include <gtest/gtest.h>
@@ -56,27 +56,6 @@ protected:
                               core::Size(window_.width, window_.height),
                               CaptureSettings{helper, std::chrono::seconds(10)});
     }
-    // KWin's refusal until KWin has taken the grant in (its service cache catches up on its own).
-    std::string message_once_granted() {
-        std::string message;
-        const bool through = eventually(
-            [&] {
-                try {
-                    capture();
-                    message = "captured";
-                    return true;
-                } catch (const core::exceptions::PermissionDeniedException&) {
-                    return false;
-                } catch (const std::runtime_error& error) {
-                    message = error.what();
-                    return true;
-                }
-            },
-            std::chrono::seconds(20));
-        EXPECT_TRUE(through) << "KWin still refuses the granted helper";
-        return message;
-    }
-
     std::unique_ptr<KWinSession> session_;
     std::unique_ptr<Process> client_;
     KWinWindow window_;
@@ -102,7 +81,17 @@ TEST_P(UnderKWin, TheGrantedHelperReachesKWinsCapture) {
     const auto granted = run_program({kHelper, "--grant"}, session_->environment());
     ASSERT_EQ(granted.status, 0) << granted.out;
     EXPECT_NE(granted.out.find("KDE's cache is rebuilt"), std::string::npos) << granted.out;
-    const std::string message = message_once_granted();
+    EXPECT_NE(granted.out.find("KWin on this session bus honours it now"), std::string::npos) << granted.out;
+    // Honoured once --grant has returned: the very next capture reaches KWin's capture.
+    std::string message;
+    try {
+        capture();
+        message = "captured";
+    } catch (const core::exceptions::PermissionDeniedException& error) {
+        FAIL() << "refused right after --grant returned: " << error.what();
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
     EXPECT_NE(message.find("org.kde.KWin.ScreenShot2.Error.Cancelled"), std::string::npos) << message;
     EXPECT_NE(message.find("composites with OpenGL"), std::string::npos) << message;
 

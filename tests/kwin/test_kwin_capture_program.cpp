@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dbus/private_bus.hpp"
 #include "tests/kwin/program_output.hpp"
 #include "tests/kwin/temporary_folder.hpp"
 
@@ -51,10 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"two_ids",
                      {"{0a1b2c3d-4e5f-4061-8798-a9babbccddee}", "{0a1b2c3d-4e5f-4061-8798-a9babbccddee}"}, ""},
         ArgumentCase{"grant_with_more", {"--grant", "/elsewhere"}, ""},
+        ArgumentCase{"help_with_more", {"--help", "--grant"}, ""},
         ArgumentCase{"id_but_no_pipe", {"{0a1b2c3d-4e5f-4061-8798-a9babbccddee}"},
                      "failed velvane-kwin-capture needs the pixels' pipe open for writing as its "
                      "descriptor 3\n"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST(KWinCaptureHelp, SaysHowToUseItOnStandardOutputAndSucceeds) {
+    for (const char* help : {"--help", "-h"}) {
+        const auto output = run_program({kHelper, help}, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+        EXPECT_EQ(output.status, 0) << help;
+        EXPECT_EQ(output.out.rfind("usage: velvane-kwin-capture --grant | --revoke", 0), 0u) << output.out;
+        EXPECT_NE(output.out.find("returns once KWin honours it"), std::string::npos) << output.out;
+    }
+}
 
 std::string text_of(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -74,13 +85,16 @@ TEST(KWinCaptureGrant, WritesOneDesktopFileForItselfAndRevokeRemovesIt) {
     std::filesystem::create_directories(folder / "home");
     std::filesystem::create_directories(folder / "no-programs");
     // No kbuildsycoca6 here: the helper says KDE's cache catches up by itself.
+    // No session bus either: no KWin to wait for, which reads the grant when it starts.
     const Environment environment{{"XDG_DATA_HOME", data},
                                   {"HOME", folder / "home"},
-                                  {"PATH", folder / "no-programs"}};
+                                  {"PATH", folder / "no-programs"},
+                                  {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
     const auto granted = run_program({kHelper, "--grant"}, environment);
     ASSERT_EQ(granted.status, 0) << granted.out;
     EXPECT_NE(granted.out.find("Undo it with: " + kHelper + " --revoke"), std::string::npos) << granted.out;
     EXPECT_NE(granted.out.find("kbuildsycoca6 is not on PATH"), std::string::npos) << granted.out;
+    EXPECT_NE(granted.out.find("No session bus answered here to ask KWin"), std::string::npos) << granted.out;
 
     const auto written = files_under(data);
     ASSERT_EQ(written.size(), 2u) << "the applications folder and one desktop file, nothing else";
@@ -110,6 +124,21 @@ TEST(KWinCaptureGrant, WritesOneDesktopFileForItselfAndRevokeRemovesIt) {
     const auto again = run_program({kHelper, "--revoke"}, environment);
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("was not granted"), std::string::npos) << again.out;
+}
+
+// A session bus without KWin: the grant is written, and KWin reads it when it starts.
+TEST(KWinCaptureGrant, OnABusWithoutKWinSaysKWinReadsItWhenItStarts) {
+    VELVANE_NEED("dbus-daemon");
+    PrivateBus bus;
+    TemporaryFolder folder;
+    const auto granted = run_program({kHelper, "--grant"}, {{"XDG_DATA_HOME", folder / "data"},
+                                                            {"PATH", folder / "none"},
+                                                            {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    ASSERT_EQ(granted.status, 0) << granted.out;
+    EXPECT_NE(granted.out.find("No KWin on this session bus offers its screenshot interface now; KWin "
+                               "reads the grant when it starts"),
+              std::string::npos) << granted.out;
+    EXPECT_EQ(files_under(folder / "data/applications").size(), 1u);
 }
 
 TEST(KWinCaptureGrant, WithoutXdgDataHomeGoesUnderHomesLocalShare) {

@@ -3,10 +3,12 @@
 // wrong is a clear error within the capture's time; KWin's refusals become velvane's exceptions.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +198,43 @@ TEST_F(StandIn, TheGrantedHelperCapturesWhereTheCallerIsRefused) {
     EXPECT_EQ(calls[1].window_id, kWindow);
     std::printf("capture through the helper: %.1f ms\n",
                 std::chrono::duration<double, std::milli>(took).count());
+}
+
+// The calling thread's numbers in German notation, as an application that takes the user's
+// locale has them; a missing locale is a failure naming it, never a skipped case.
+class GermanNumbers {
+public:
+    GermanNumbers() : german_(newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr)) {
+        if (german_) previous_ = uselocale(german_);
+    }
+    ~GermanNumbers() {
+        if (!german_) return;
+        uselocale(previous_);
+        freelocale(german_);
+    }
+    GermanNumbers(const GermanNumbers&) = delete;
+    GermanNumbers& operator=(const GermanNumbers&) = delete;
+    explicit operator bool() const { return german_ != nullptr; }
+
+private:
+    locale_t german_;
+    locale_t previous_ = nullptr;
+};
+
+// Through the helper under a fractional scale of 1.5: KWin's 3x3 image of the 2x2 frame, the
+// corners the frame's pixels, the rest grey.
+TEST_F(StandIn, TheHelpersFractionalScaleIsReadInACommaDecimalLocale) {
+    std::vector<unsigned char> image(3 * 3 * 4, 0x80);
+    const unsigned char corners[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const int corner_pixels[4] = {0, 2, 6, 8};
+    for (int c = 0; c < 4; ++c) std::copy(corners[c], corners[c] + 4, image.begin() + corner_pixels[c] * 4);
+    serve({"", with(raw_fields(3, 3, 12), d("scale", 1.5)), image}, kHelper);
+    GermanNumbers german;
+    ASSERT_TRUE(german) << "the de_DE.UTF-8 locale is missing here (Debian's locales-all holds it)";
+    char written[8];
+    std::snprintf(written, sizeof written, "%.1f", 1.5);
+    ASSERT_STREQ(written, "1,5") << "the locale does not write a decimal comma";
+    EXPECT_EQ(values_of(capture()), kQuadRgb);
 }
 
 TEST_F(StandIn, TheHelpersOwnErrorsComeThrough) {
