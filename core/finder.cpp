@@ -17,9 +17,10 @@ std::shared_ptr<Window> Finder::get_window_by_title(std::string title) const {
     throw exceptions::WindowDoesNotFoundException("Window does not found");
 }
 
+// A window's process id is 0 when the platform cannot tell it, so 0 matches no window.
 std::shared_ptr<Window> Finder::get_window_by_process_id(int process_id) const {
     for (const auto& window : get_all_windows())
-        if (*window->get_process_id() == process_id) return window;
+        if (process_id != 0 && *window->get_process_id() == process_id) return window;
     throw exceptions::WindowDoesNotFoundException("Window does not found");
 }
 

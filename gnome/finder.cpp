@@ -48,7 +48,8 @@ std::shared_ptr<core::Window> FinderGnome::get_window_by_title(std::string title
 
 std::shared_ptr<core::Window> FinderGnome::get_window_by_process_id(int process_id) const {
     for (const auto& window : parse_listing(shell_->list()))
-        if (window.pid == process_id) return std::make_shared<WindowGnome>(shell_, window.id);
+        if (process_id != 0 && window.pid == process_id)
+            return std::make_shared<WindowGnome>(shell_, window.id);
     throw_not_found();
 }
 

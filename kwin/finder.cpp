@@ -63,7 +63,7 @@ std::shared_ptr<core::Window> FinderKWin::get_window_by_title(std::string title)
 
 std::shared_ptr<core::Window> FinderKWin::get_window_by_process_id(int process_id) const {
     for (const auto& description : list())
-        if (description.pid == process_id) return window(description);
+        if (process_id != 0 && description.pid == process_id) return window(description);
     throw_not_found();
 }
 

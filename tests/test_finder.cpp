@@ -97,6 +97,13 @@ TEST(GetWindowByProcessId, FirstWindowOfTheProcessWins) {
     EXPECT_THROW(d.finder->get_window_by_process_id(5), WindowDoesNotFoundException);
 }
 
+// 0 is the process of a window the platform cannot tell, so it is nobody's to find.
+TEST(GetWindowByProcessId, ZeroMatchesNoWindow) {
+    Desktop d({titled("unknown"), titled("b", 42)});
+    EXPECT_THROW(d.finder->get_window_by_process_id(0), WindowDoesNotFoundException);
+    EXPECT_EQ(d.finder->get_window_by_process_id(42), d.windows[1]);
+}
+
 TEST(GenericQueries, ListingFailurePassesOutUnchanged) {
     Desktop d({titled("a")}, true);
     EXPECT_THROW(d.finder->get_all_titles(), std::runtime_error);

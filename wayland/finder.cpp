@@ -3,14 +3,24 @@
 
 #include <sys/utsname.h>
 
+#include <string>
+
 #include "core/exceptions.hpp"
 #include "wayland/window.hpp"
 
 namespace velvane::wayland {
 namespace {
 
-[[noreturn]] void throw_not_found() {
-    throw core::exceptions::WindowDoesNotFoundException("Window does not found");
+constexpr const char* kNotFound = "Window does not found";
+
+[[noreturn]] void throw_not_found() { throw core::exceptions::WindowDoesNotFoundException(kNotFound); }
+
+// A compositor without a geometry source tells no window's process: say so, since no pid can
+// be found there.
+[[noreturn]] void throw_no_processes(const Display& display) {
+    throw core::exceptions::WindowDoesNotFoundException(
+        std::string(kNotFound) + " (" + display.describe() +
+        " does not tell clients the windows' processes)");
 }
 
 }  // namespace
@@ -50,8 +60,11 @@ std::shared_ptr<core::Window> FinderWayland::get_window_by_title(std::string tit
 std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int process_id) const {
     auto call = connection_->display().call();
     auto* source = connection_->geometry();
-    for (auto& toplevel : connection_->windows())
-        if ((source ? source->process_id(*toplevel) : 0) == process_id)
+    auto windows = connection_->windows();
+    if (!source) throw_no_processes(connection_->display());
+    // 0 is the process of a window the source cannot tell, so it matches none.
+    for (auto& toplevel : windows)
+        if (process_id != 0 && source->process_id(*toplevel) == process_id)
             return std::make_shared<WindowWayland>(connection_, toplevel);
     throw_not_found();
 }

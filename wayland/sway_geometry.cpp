@@ -11,9 +11,33 @@ namespace {
 
 Rectangle rectangle(const SwayRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
+// NOTE: sway 1.12 aborts (SIGABRT, the whole session with it) when a floating container is
+// moved so far that its far edge passes 2^31 - 1, and it keeps no bound of its own. A corner
+// within 2^30 of the origin leaves room for any frame up to 2^30 wide: further is clamped
+// there, as X11's coordinates are clamped to its 16 bits.
+constexpr int kReach = 1 << 30;
+
+int within_reach(int coordinate) { return std::clamp(coordinate, -kReach, kReach); }
+
 }  // namespace
 
-SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc) : ipc_(std::move(ipc)) {}
+SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display)
+    : ipc_(std::move(ipc)), display_(display) {}
+
+template <class Ask>
+decltype(auto) SwayGeometry::through_ipc(Ask&& ask) {
+    try {
+        return ask();
+    } catch (const core::exceptions::WindowDoesNotValidException&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        // sway's Wayland socket closes with its IPC socket: a round trip tells whether sway
+        // has gone (throwing "velvane lost its connection to ...") or only refused. An IPC
+        // that used up the call's time keeps its own word for it.
+        if (display_ && CallClock::Clock::now() < display_->clock().deadline()) display_->roundtrip();
+        throw;
+    }
+}
 
 std::unique_ptr<SwayGeometry> SwayGeometry::from_environment(const Display& display) {
     auto path = SwayIpc::socket_from_environment();
@@ -29,7 +53,7 @@ std::unique_ptr<SwayGeometry> SwayGeometry::from_environment(const Display& disp
     } catch (const std::runtime_error&) {
         return nullptr;
     }
-    return std::make_unique<SwayGeometry>(std::move(ipc));
+    return std::make_unique<SwayGeometry>(std::move(ipc), &display);
 }
 
 void SwayGeometry::remember(const std::vector<SwayView>& views) {
@@ -43,7 +67,7 @@ const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
     if (toplevel.identifier.empty()) return nullptr;
     auto found = known_.find(toplevel.identifier);
     if (found == known_.end()) {
-        remember(ipc_->views());
+        remember(through_ipc([this] { return ipc_->views(); }));
         found = known_.find(toplevel.identifier);
     }
     return found == known_.end() ? nullptr : &found->second;
@@ -51,7 +75,7 @@ const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
 
 std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel) {
     if (toplevel.identifier.empty()) return std::nullopt;
-    for (SwayView& view : ipc_->views()) {
+    for (SwayView& view : through_ipc([this] { return ipc_->views(); })) {
         if (view.foreign_toplevel_identifier == toplevel.identifier) return std::move(view);
     }
     return std::nullopt;
@@ -80,32 +104,36 @@ int SwayGeometry::process_id(const Toplevel& toplevel) {
 // One get_tree for the view's placement and floating state, then the command; a view gone
 // in between is told by sway's refusal.
 void SwayGeometry::move(const Toplevel& toplevel, core::Point corner) {
-    ipc_->move_frame(required_view(toplevel, "move it"), corner.get_x(), corner.get_y());
+    auto view = required_view(toplevel, "move it");
+    through_ipc([&] {
+        ipc_->move_frame(view, within_reach(corner.get_x()), within_reach(corner.get_y()));
+    });
 }
 
 void SwayGeometry::resize(const Toplevel& toplevel, core::Size size) {
-    ipc_->resize_frame(required_view(toplevel, "resize it"), size.get_width(), size.get_height());
+    auto view = required_view(toplevel, "resize it");
+    through_ipc([&] { ipc_->resize_frame(view, size.get_width(), size.get_height()); });
 }
 
 // The container is remembered, so these are one command each.
 bool SwayGeometry::focus(const Toplevel& toplevel) {
     const Known* view = known(toplevel);
     if (!view) return false;
-    ipc_->focus(view->con_id);
+    through_ipc([&] { ipc_->focus(view->con_id); });
     return true;
 }
 
 bool SwayGeometry::kill(const Toplevel& toplevel) {
     const Known* view = known(toplevel);
     if (!view) return false;
-    ipc_->kill(view->con_id);
+    through_ipc([&] { ipc_->kill(view->con_id); });
     return true;
 }
 
 // sway's focus order: the most recently focused view first. Windows sway does not report
 // keep their listed order after those it does.
 void SwayGeometry::order(std::vector<std::shared_ptr<Toplevel>>& toplevels) {
-    std::vector<SwayView> views = ipc_->views();
+    std::vector<SwayView> views = through_ipc([this] { return ipc_->views(); });
     remember(views);
     std::map<std::string, std::size_t> rank;
     for (const SwayView& view : views) {

@@ -17,7 +17,9 @@ namespace velvane::wayland {
 // get_tree reports for every view.
 class SwayGeometry : public GeometrySource {
 public:
-    explicit SwayGeometry(std::unique_ptr<SwayIpc> ipc);
+    // `display` is the Wayland connection to the same sway, asked when the IPC fails whether
+    // sway itself has gone; none leaves the IPC's own error as it is.
+    explicit SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display = nullptr);
 
     // The source for the sway that SWAYSOCK names, when it answers there and is the
     // compositor at the other end of `display`; else none.
@@ -46,8 +48,13 @@ private:
     // What sway says of the window, asking it for every window at once when not yet known.
     const Known* known(const Toplevel& toplevel);
     void remember(const std::vector<SwayView>& views);
+    // The IPC's answer to `ask`; its failure, when sway has gone, told as the Wayland
+    // connection's loss, as every call after it tells it.
+    template <class Ask>
+    decltype(auto) through_ipc(Ask&& ask);
 
     std::unique_ptr<SwayIpc> ipc_;
+    const Display* display_;
     // By foreign-toplevel identifier; made anew from each get_tree, so windows that have gone
     // are forgotten.
     std::map<std::string, Known> known_;

@@ -158,7 +158,9 @@ std::shared_ptr<core::Window> FinderX11::get_window_by_title(std::string title) 
 
 std::shared_ptr<core::Window> FinderX11::get_window_by_process_id(int process_id) const {
     auto listed = list_windows();
-    auto found = PidsQuery(*connection_, listed).find(*connection_, process_id);
+    // 0 is the process of a window whose client X cannot tell, so it matches none.
+    auto found = process_id == 0 ? std::nullopt
+                                 : PidsQuery(*connection_, listed).find(*connection_, process_id);
     if (!found) throw_not_found();
     return window_of(connection_, listed[*found]);
 }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/exceptions.hpp"
+#include "headless_sway.hpp"
 #include "tests/processes.hpp"
 #include "wayland/sway_ipc.hpp"
 
@@ -29,47 +30,7 @@ namespace {
 
 using ::velvane::testing_support::eventually;
 using ::velvane::testing_support::Process;
-
-// A headless sway on a private runtime directory, with the suites' one configuration
-// (tests/wayland/sway.config), stopped and reaped with its Process.
-class HeadlessSway {
-public:
-    HeadlessSway() : home_(make_home()), socket_(home_ + "/runtime/sway-ipc.sock"),
-                     sway_({"sway", "--config", VELVANE_SWAY_CONFIG},
-                           {{"DISPLAY", std::nullopt},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"WAYLAND_SOCKET", std::nullopt},
-                            {"I3SOCK", std::nullopt},
-                            {"LD_PRELOAD", std::nullopt},
-                            {"XDG_RUNTIME_DIR", home_ + "/runtime"},
-                            {"HOME", home_},
-                            {"XDG_CONFIG_HOME", home_ + "/config"},
-                            {"SWAYSOCK", socket_},
-                            {"WLR_BACKENDS", "headless"},
-                            {"WLR_RENDERER", "pixman"},
-                            {"WLR_LIBINPUT_NO_DEVICES", "1"}}) {}
-    ~HeadlessSway() {
-        sway_.stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
-    HeadlessSway(const HeadlessSway&) = delete;
-    HeadlessSway& operator=(const HeadlessSway&) = delete;
-
-    const std::string& socket() const { return socket_; }
-
-private:
-    static std::string make_home() {
-        char pattern[] = "/tmp/velvane-sway-XXXXXX";
-        std::string home = mkdtemp(pattern);
-        mkdir((home + "/runtime").c_str(), 0700);
-        return home;
-    }
-
-    std::string home_;
-    std::string socket_;
-    Process sway_;
-};
+using testing_support::HeadlessSway;
 
 class SwayIpcOnSway : public testing::Test {
 protected:

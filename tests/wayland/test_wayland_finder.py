@@ -3,6 +3,7 @@ with clients nobody here wrote; and get_finder()'s choice of backend."""
 
 import gc
 import os
+import re
 import signal
 
 import pytest
@@ -36,6 +37,28 @@ def test_find_by_title_and_a_missing_title(on_wlroots, wlroots_clients, title):
     assert finder.get_window_by_title(f"{title} sec").get_title() == f"{title} second"
     with pytest.raises(WindowDoesNotFoundException):
         finder.get_window_by_title(f"{title} none")
+
+
+# 0 is the process of a window the compositor does not tell, never a process of its own.
+# sway tells each window's process; labwc tells none, and its not-found error says so.
+NOT_FOUND = {
+    "sway": "Window does not found",
+    "labwc": "Window does not found (the Wayland compositor labwc does not tell clients the "
+             "windows' processes)",
+}
+
+
+def test_pid_0_matches_no_window(on_wlroots, wlroots_clients, title):
+    client = wlroots_clients.foot(title)
+    finder = velvane.get_finder()
+    not_found = f"^{re.escape(NOT_FOUND[on_wlroots.name])}$"
+    with pytest.raises(WindowDoesNotFoundException, match=not_found):
+        finder.get_window_by_process_id(0)
+    if on_wlroots.name == "sway":
+        assert finder.get_window_by_process_id(client.pid).get_title() == title
+    else:
+        with pytest.raises(WindowDoesNotFoundException, match=not_found):
+            finder.get_window_by_process_id(client.pid)
 
 
 def test_a_window_whose_client_ended_is_invalid(on_wlroots, wlroots_clients, title):

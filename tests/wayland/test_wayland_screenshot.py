@@ -1,12 +1,16 @@
 """Captures of a window's own content (ext-image-copy-capture), checked against the colours the
 clients paint, also while the window is covered or minimised."""
 
+import os
+import subprocess
+import sys
+
 import numpy
 import pytest
 
 import velvane
-from wayland_desktop import centre, rgb, share_of
-from processes import wait_for
+from wayland_desktop import centre, read_line, rgb, share_of
+from processes import stop, wait_for
 
 FOOT, GTK, OTHER = "2a7f62", "c04020", "e0c030"
 
@@ -64,3 +68,48 @@ def test_channels_keep_their_order(on_labwc, labwc_clients, title, colour):
     labwc_clients.foot(title, colour)
     image = velvane.get_finder().get_window_by_title(title).get_screenshot()
     assert share_of(image, colour) > 0.95
+
+
+# A finder in a process of its own that captures the window each time it reads a line, prints
+# the image's centre, and then sits idle, still connected.
+CAPTURER = """
+import sys, velvane
+window = velvane.get_finder().get_window_by_title(sys.argv[1])
+for _ in sys.stdin:
+    image = window.get_screenshot()
+    print(*image[image.shape[0] // 2, image.shape[1] // 2], flush=True)
+"""
+
+
+def grim_window(sway, title):
+    """The window's content as grim captures it (by its foreign-toplevel identifier), or the
+    reason grim gave none."""
+    identifier = sway.view(title)["foreign_toplevel_identifier"]
+    try:
+        return sway.screen(["-T", identifier])
+    except subprocess.TimeoutExpired:
+        return "grim did not finish within its deadline"
+
+
+def test_a_finished_capture_holds_up_no_other(on_wlroots, wlroots_clients, title):
+    wlroots_clients.foot(title, FOOT)
+    other = subprocess.Popen([sys.executable, "-c", CAPTURER, title], env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)),
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        def other_captures():
+            other.stdin.write("\n")
+            other.stdin.flush()
+            return tuple(int(v) for v in read_line(other.stdout).split())
+
+        assert other_captures() == rgb(FOOT)
+        # The other finder idles with its capture done; this one captures the same window.
+        window = velvane.get_finder().get_window_by_title(title)
+        assert centre(window.get_screenshot()) == rgb(FOOT)
+        if on_wlroots.name == "sway":
+            # grim beside two idle finders that have both captured the window.
+            shown = grim_window(on_wlroots, title)
+            assert not isinstance(shown, str), shown
+            assert centre(shown) == rgb(FOOT)
+        assert other_captures() == rgb(FOOT)
+    finally:
+        stop(other)

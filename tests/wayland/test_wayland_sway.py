@@ -7,7 +7,8 @@ import pytest
 
 import velvane
 from velvane.geometry import Point, Size
-from wayland_desktop import rgb
+from wayland_desktop import Sway, rgb
+from wayland_fixtures import need
 from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
@@ -101,3 +102,39 @@ def test_xterm_moves_and_resizes_through_xwayland(on_sway, sway_clients, title):
     frame = (view["rect"]["x"], view["rect"]["y"] - view["deco_rect"]["height"])
     assert frame == (40, 30)
     assert corners(window) == (40, 30, 540, 350)
+
+
+@pytest.fixture(scope="module")
+def sway_to_push(tmp_path_factory):
+    """A sway of this module's own with one floating foot: sway 1.12 aborts when a window is
+    moved past 2^31 - 1, so a fault here must not take the shared sway with it."""
+    need(["sway", "swaymsg", "grim", "foot"])
+    sway = Sway(tmp_path_factory.mktemp("sway-far"))
+    try:
+        sway.float(sway.foot("velvane far", COLOURS["foot"], "300x200"))
+    except BaseException:
+        sway.close()
+        raise
+    yield sway
+    sway.close()
+
+
+REACH = 2**30
+
+
+@pytest.mark.parametrize("asked, placed", [
+    ((2**31 - 1, 0), (REACH, 0)),
+    ((0, 2**31 - 1), (0, REACH)),
+    ((-2**31, -2**31), (-REACH, -REACH)),
+    ((REACH - 5, 7 - REACH), (REACH - 5, 7 - REACH)),
+], ids=["far-right", "far-down", "far-up-left", "within-reach"])
+def test_a_move_beyond_sways_reach_stops_at_its_edge(sway_to_push, monkeypatch, asked, placed):
+    sway_to_push.enter(monkeypatch)
+    window = velvane.get_finder().get_window_by_title("velvane far")
+    window.move(Point(*asked))
+    # A screenshot makes sway draw the layout, where a frame past 2^31 - 1 aborts it.
+    sway_to_push.screen()
+    assert sway_to_push.process.poll() is None, sway_to_push.log_text()
+    view = sway_to_push.view("velvane far")
+    assert (view["rect"]["x"], view["rect"]["y"] - view["deco_rect"]["height"]) == placed
+    assert corners(window)[:2] == placed

@@ -1,13 +1,20 @@
 // sway as the geometry source, over a stand-in for its socket: what it remembers of the windows
-// follows sway's tree, so a finder kept for a long time does not grow with every window it met.
+// follows sway's tree, so a finder kept for a long time does not grow with every window it met;
+// and an IPC that fails because sway has gone is told as the lost Wayland connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "fake_sway.hpp"
+#include "headless_sway.hpp"
 #include "sway_tree_samples.hpp"
+#include "wayland/compositor_socket.hpp"
+#include "wayland/display.hpp"
 #include "wayland/sway_geometry.hpp"
 
 namespace velvane::wayland {
@@ -44,6 +51,47 @@ TEST(SwayGeometry, RemembersOnlyTheWindowsSwayStillHas) {
     EXPECT_EQ(windows.front(), second);
     EXPECT_EQ(geometry.remembered(), 1u);
 }
+
+// A real sway speaks Wayland; a stand-in for its IPC cuts its reply short, as a sway that
+// dies mid-reply does. Whether sway is still there decides what the move raises.
+struct IpcCut {
+    bool sway_gone;
+    const char* message_begins;
+};
+
+class SwayGeometryWhenTheIpcFails : public testing::TestWithParam<IpcCut> {};
+
+TEST_P(SwayGeometryWhenTheIpcFails, SaysWhetherSwayHasGone) {
+    VELVANE_NEED("sway");
+    HeadlessSway sway;
+    ASSERT_TRUE(::velvane::testing_support::eventually([&] { return !sway.wayland_display().empty(); }))
+        << "sway offered no Wayland socket";
+    setenv("XDG_RUNTIME_DIR", sway.runtime().c_str(), 1);
+    setenv("WAYLAND_DISPLAY", sway.wayland_display().c_str(), 1);
+    unsetenv("WAYLAND_SOCKET");
+    Display display(CompositorSocket::connect(kAnswerTimeout));
+    display.roundtrip();
+
+    FakeSway cut({{frame(kTree, "[{\"id\": 1", 4096), After::close}});
+    SwayGeometry geometry(std::make_unique<SwayIpc>(cut.path(), std::chrono::milliseconds(300)),
+                          &display);
+    if (GetParam().sway_gone) sway.end();
+    auto call = display.call();
+    try {
+        geometry.move(*listed("ft-1"), core::Point(0, 0));
+        ADD_FAILURE() << "the move raised nothing";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(GetParam().message_begins, 0), 0u) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, SwayGeometryWhenTheIpcFails,
+    testing::Values(IpcCut{true, "velvane lost its connection to the Wayland compositor sway: "},
+                    IpcCut{false, "sway's IPC socket "}),
+    [](const testing::TestParamInfo<IpcCut>& info) {
+        return std::string(info.param.sway_gone ? "SwayGone" : "SwayStillThere");
+    });
 
 }  // namespace
 }  // namespace velvane::wayland

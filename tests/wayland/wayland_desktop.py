@@ -201,9 +201,10 @@ class Compositor:
 
     # The screen, as the compositor shows it.
 
-    def screen(self):
-        """The whole layout as a (height, width, 3) RGB array, through wlr-screencopy."""
-        data = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True,
+    def screen(self, options=()):
+        """The whole layout as a (height, width, 3) RGB array, through wlr-screencopy, or what
+        grim's `options` pick ("-T", a window's foreign-toplevel identifier: its content)."""
+        data = subprocess.run(["grim", *options, "-t", "ppm", "-"], env=self.env, capture_output=True,
                               timeout=DEADLINE, check=True).stdout
         header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         width, height = int(header.group(1)), int(header.group(2))

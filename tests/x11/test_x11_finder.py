@@ -86,6 +86,8 @@ def test_plain_server_falls_back_to_the_property(plain_finder, plain_clients, ti
     assert plain_finder.get_window_by_title(title).get_process_id() == 4242
     plain_clients.bare("--wm-name", (title + "-nopid").encode().hex())
     assert plain_finder.get_window_by_title(title + "-nopid").get_process_id() == 0
+    with pytest.raises(WindowDoesNotFoundException, match="^Window does not found$"):
+        plain_finder.get_window_by_process_id(0)
 
 
 def test_a_closed_window_is_invalid(desktop, finder, clients, title):
