@@ -86,6 +86,10 @@ void request(Managed& managed, Change change) {
         case Change::unminimise: zwlr_foreign_toplevel_handle_v1_unset_minimized(handle); break;
         case Change::maximise: zwlr_foreign_toplevel_handle_v1_set_maximized(handle); break;
         case Change::unmaximise: zwlr_foreign_toplevel_handle_v1_unset_maximized(handle); break;
+        case Change::leave_fullscreen:
+            if (zwlr_foreign_toplevel_handle_v1_get_version(handle) >= 2)
+                zwlr_foreign_toplevel_handle_v1_unset_fullscreen(handle);
+            break;
         case Change::close: zwlr_foreign_toplevel_handle_v1_close(handle); break;
     }
 }

@@ -57,7 +57,8 @@ private:
     bool finished_ = false;
 };
 
-enum class Change { minimise, unminimise, maximise, unmaximise, close };
+// leave_fullscreen goes to compositors of version 2 and later alone, which know the state.
+enum class Change { minimise, unminimise, maximise, unmaximise, leave_fullscreen, close };
 
 // Sends the request to the compositor; nothing is waited for.
 void request(Managed& managed, Change change);

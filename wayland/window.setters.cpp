@@ -35,10 +35,14 @@ void WindowWayland::set_minimize(bool is_minimize) {
     connection_->display().roundtrip();
 }
 
+// Restoring also takes a window out of the fullscreen state it put itself into (a video, a
+// presentation): a caller restoring a window means it to stop covering the output.
 void WindowWayland::set_fullscreen(bool is_maximize) {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
-    request(managed("maximise or restore a window"), is_maximize ? Change::maximise : Change::unmaximise);
+    auto& handle = managed("maximise or restore a window");
+    request(handle, is_maximize ? Change::maximise : Change::unmaximise);
+    if (!is_maximize) request(handle, Change::leave_fullscreen);
     connection_->display().roundtrip();
 }
 

@@ -67,6 +67,16 @@ def test_sway_ignores_minimise_and_maximise(on_sway, sway_clients, title):
     assert client.process.poll() is None
 
 
+def test_sway_restoring_ends_a_fullscreen_state(on_sway, sway_clients, title):
+    """A window made fullscreen by the desktop itself (the user's key binding, here sway's own
+    command) leaves that state on restore, as one a video player chose would."""
+    client = sway_clients.foot(title, ONE)
+    on_sway.command_on(client.con_id, "fullscreen enable")
+    wait_for(lambda: on_sway.view(title)["fullscreen_mode"] == 1, "sway to make foot fullscreen")
+    velvane.get_finder().get_window_by_title(title).set_fullscreen(False)
+    wait_for(lambda: on_sway.view(title)["fullscreen_mode"] == 0, "the window to leave fullscreen")
+
+
 def test_sway_focuses_the_window_brought_to_the_foreground(on_sway, sway_clients, title):
     sway_clients.foot(f"{title} one", ONE)
     sway_clients.foot(f"{title} two", TWO)
