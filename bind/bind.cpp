@@ -52,6 +52,12 @@ constexpr const char* invalid_note =
 
 std::string doc(const char* text) { return std::string(text) + invalid_note; }
 
+// velvane's own additions also name the refusal of a desktop that cannot do it.
+std::string addition(const char* text) {
+    return doc(text) + "\n    velvane.exceptions.PermissionDeniedException: If the desktop "
+                       "does not tell or allow it";
+}
+
 }  // namespace
 
 void bind_window(py::module_& m) {
@@ -77,6 +83,16 @@ void bind_window(py::module_& m) {
         "    velvane.exceptions.WindowDoesNotValidException: If window is invalid",
         doc("Move window to specified position\n\nArgs:\n"
             "    point (velvane.geometry.Point): New window position"),
+        addition("Is the window minimized\n\nReturns:\n    bool: True if the window is minimized"),
+        addition("Is the window maximized\n\nReturns:\n    bool: True if the window is maximized"),
+        addition("Is the window active (has the keyboard focus)\n\nReturns:\n"
+                 "    bool: True if the window is active"),
+        addition("Get the window class (the application id on Wayland)\n\nReturns:\n"
+                 "    str: Window class, empty if the window has none"),
+        addition("Keep the window above the others, or stop\n\nArgs:\n"
+                 "    on_top (bool): True to keep the window on top"),
+        addition("Is the window kept above the others\n\nReturns:\n"
+                 "    bool: True if the window is always on top"),
     };
     py::class_<Window, std::shared_ptr<Window>>(m, "Window",
                                                 "Interface representing an application window")
@@ -94,7 +110,13 @@ void bind_window(py::module_& m) {
         .def("set_fullscreen", &Window::set_fullscreen, py::arg("is_maximize"), docs[11].c_str())
         .def("resize", &Window::resize, py::arg("size"), docs[12].c_str())
         .def("move", &Window::move, py::arg("point"), docs[13].c_str())
-        .def("close", &Window::close, "Close the window");
+        .def("close", &Window::close, "Close the window")
+        .def("is_minimized", &Window::is_minimized, docs[14].c_str())
+        .def("is_maximized", &Window::is_maximized, docs[15].c_str())
+        .def("is_active", &Window::is_active, docs[16].c_str())
+        .def("get_class_name", &Window::get_class_name, docs[17].c_str())
+        .def("set_always_on_top", &Window::set_always_on_top, py::arg("on_top"), docs[18].c_str())
+        .def("is_always_on_top", &Window::is_always_on_top, docs[19].c_str());
 }
 
 void bind_finder(py::module_& m) {
@@ -115,7 +137,11 @@ void bind_finder(py::module_& m) {
         .def("get_all_titles", &Finder::get_all_titles,
              "Get all window titles\n\nReturns:\n    list[str]: Found titles\n\n")
         .def("get_os", [](const Finder& finder) { return *finder.get_os(); },
-             "Get os and graphical shell\n\nReturns:\n    str: your <<os>>::<<graphical shell>>\n\n");
+             "Get os and graphical shell\n\nReturns:\n    str: your <<os>>::<<graphical shell>>\n\n")
+        .def("get_active_window", &Finder::get_active_window,
+             "Find the window that has the keyboard focus\n\nReturns:\n    Window: Active window"
+             "\n\nRaises:\n"
+             "    velvane.exceptions.WindowDoesNotFoundException: If no window is active");
 }
 
 }  // namespace velvane::core

@@ -24,4 +24,10 @@ std::shared_ptr<Window> Finder::get_window_by_process_id(int process_id) const {
     throw exceptions::WindowDoesNotFoundException("Window does not found");
 }
 
+std::shared_ptr<Window> Finder::get_active_window() const {
+    for (const auto& window : get_all_windows())
+        if (window->is_active()) return window;
+    throw exceptions::WindowDoesNotFoundException("Window does not found");
+}
+
 }  // namespace velvane::core

@@ -21,6 +21,10 @@ public:
     virtual std::vector<std::string> get_all_titles() const;
     virtual std::shared_ptr<Window> get_window_by_title(std::string title) const;
     virtual std::shared_ptr<Window> get_window_by_process_id(int process_id) const;
+
+    // velvane's own addition: the window that has the keyboard focus (generically, the first
+    // window of a listing that says it is active); WindowDoesNotFoundException when none has.
+    virtual std::shared_ptr<Window> get_active_window() const;
 };
 
 }  // namespace velvane::core

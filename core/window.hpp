@@ -28,6 +28,19 @@ public:
     virtual void close() = 0;
     virtual void to_foreground() = 0;
     virtual void to_background() = 0;
+
+    // velvane's own additions, after the operations above so that their slots keep their
+    // order. Each raises WindowDoesNotValidException for a window that is gone; a desktop that
+    // cannot tell or do it raises PermissionDeniedException naming the desktop (the defaults
+    // here, for a backend that serves none of them).
+    virtual bool is_minimized() const;
+    virtual bool is_maximized() const;
+    // Whether the window has the keyboard focus.
+    virtual bool is_active() const;
+    // The window's class or application id ("" where it has none).
+    virtual std::string get_class_name() const;
+    virtual void set_always_on_top(bool on_top);
+    virtual bool is_always_on_top() const;
 };
 
 }  // namespace velvane::core

@@ -103,12 +103,17 @@ def test_bad_arguments_raise_type_error_and_reach_nothing(call):
     assert doubles.actions(w) == []
 
 
+# velvane's own additions beside the interface above.
+ADDITIONS = {"is_minimized", "is_maximized", "is_active", "get_class_name", "set_always_on_top",
+             "is_always_on_top"}
+
+
 def test_window_class_surface():
     assert velvane.Window.__doc__ == "Interface representing an application window"
     public = {n for n in vars(velvane.Window) if not n.startswith("__")}
     assert public == set(GETTERS) | {
         "is_valid", "get_screenshot", "to_foreground", "to_background", "set_minimize",
-        "set_fullscreen", "resize", "move", "close", "_pybind11_conduit_v1_"}
+        "set_fullscreen", "resize", "move", "close", "_pybind11_conduit_v1_"} | ADDITIONS
     w = doubles.window()
     assert type(w) is velvane.Window
     assert repr(w).startswith("<velvane.Window object at 0x")

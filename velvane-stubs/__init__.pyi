@@ -18,6 +18,17 @@ class Window:
         """
         Close the window
         """
+    def get_class_name(self) -> str:
+        """
+        Get the window class (the application id on Wayland)
+        
+        Returns:
+            str: Window class, empty if the window has none
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
+        """
     def get_max_size(self) -> geometry.Size:
         """
         Get max window size
@@ -88,6 +99,50 @@ class Window:
         Raises:
             velvane.exceptions.WindowDoesNotValidException: If window is invalid
         """
+    def is_active(self) -> bool:
+        """
+        Is the window active (has the keyboard focus)
+        
+        Returns:
+            bool: True if the window is active
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
+        """
+    def is_always_on_top(self) -> bool:
+        """
+        Is the window kept above the others
+        
+        Returns:
+            bool: True if the window is always on top
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
+        """
+    def is_maximized(self) -> bool:
+        """
+        Is the window maximized
+        
+        Returns:
+            bool: True if the window is maximized
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
+        """
+    def is_minimized(self) -> bool:
+        """
+        Is the window minimized
+        
+        Returns:
+            bool: True if the window is minimized
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
+        """
     def is_valid(self) -> bool:
         """
         Is window valid
@@ -117,6 +172,17 @@ class Window:
         
         Raises:
             velvane.exceptions.InvalidSizeError: If size is invalid    velvane.exceptions.WindowDoesNotValidException: If window is invalid
+        """
+    def set_always_on_top(self, on_top: bool) -> None:
+        """
+        Keep the window above the others, or stop
+        
+        Args:
+            on_top (bool): True to keep the window on top
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotValidException: If window is invalid
+            velvane.exceptions.PermissionDeniedException: If the desktop does not tell or allow it
         """
     def set_fullscreen(self, is_maximize: bool) -> None:
         """
@@ -156,6 +222,16 @@ class Finder:
     """
     Interface for finding application windows
     """
+    def get_active_window(self) -> Window:
+        """
+        Find the window that has the keyboard focus
+        
+        Returns:
+            Window: Active window
+        
+        Raises:
+            velvane.exceptions.WindowDoesNotFoundException: If no window is active
+        """
     def get_all_titles(self) -> list[str]:
         """
         Get all window titles
