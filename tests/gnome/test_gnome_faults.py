@@ -3,6 +3,7 @@ that quits or restarts under a finder. Each gives a clear error in time, never a
 
 import json
 import os
+import threading
 import time
 
 import pytest
@@ -30,7 +31,7 @@ def test_a_shell_that_quit_is_named_and_nothing_waits_for_it(own_shell, title):
     stop(own_shell.process)
     for call in (finder.get_all_windows, window.get_size):
         started = time.monotonic()
-        with pytest.raises(RuntimeError, match="GNOME Shell .* quit during org.velvane.Windows"):
+        with pytest.raises(RuntimeError, match=r"GNOME Shell quit before this call \(org.velvane.Windows"):
             call()
         assert time.monotonic() - started < 4
 
@@ -40,7 +41,8 @@ def test_a_restarted_shell_is_named_and_a_new_finder_reaches_it(own_shell, title
     window = velvane.get_finder().get_window_by_title(title)
     own_shell.restart()
     # The new shell numbers its windows afresh: the old id must not reach it.
-    with pytest.raises(RuntimeError, match="GNOME Shell .* restarted during org.velvane.Windows.Window"):
+    with pytest.raises(RuntimeError,
+                       match=r"GNOME Shell restarted before this call \(org.velvane.Windows.Window\)"):
         window.get_size()
     own_shell.gtk(f"{title}-again")
     assert velvane.get_finder().get_window_by_title(f"{title}-again").is_valid()
@@ -73,3 +75,47 @@ def test_a_capture_into_a_pipe_nobody_reads_fails_and_leaves_the_shell_answering
     window = velvane.get_finder().get_window_by_title(title)
     size = window.get_size()
     assert window.get_screenshot().shape == (size.height, size.width, 3)
+
+
+def first_reads(title, found, stop_reading):
+    """Polls velvane's listing until it lists a window titled `title`, then reads it at once:
+    its size, its corners and its image, each beside the shell's own frame at that moment."""
+    finder = velvane.get_finder()
+    while not stop_reading.is_set():
+        for window in finder.get_all_windows():
+            if window.get_title() == title:
+                found.update(size=window.get_size(), points=window.get_points(),
+                             image=window.get_screenshot())
+                return
+
+
+@pytest.mark.parametrize("kind", ["foot", "gtk", "xterm"])
+def test_a_window_is_whole_from_the_moment_it_is_listed(on_gnome, gnome_clients, title, kind):
+    """A window the shell has not shown yet has no size, no place and no pixels: velvane lists
+    it only once the shell shows it, so the first reads of a new window are the shell's own."""
+    found, stop_reading = {}, threading.Event()
+    errors = []
+
+    def read():
+        try:
+            first_reads(title, found, stop_reading)
+        except Exception as error:  # noqa: BLE001 - handed to the test's thread
+            errors.append(error)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    try:
+        getattr(gnome_clients, kind)(title)
+        reader.join(timeout=10)
+    finally:
+        stop_reading.set()
+        reader.join()
+    if errors:
+        raise errors[0]
+    assert found, f"velvane never listed {title!r}"
+    shown = on_gnome.window(title)["frame"]
+    size, points, image = found["size"], found["points"], found["image"]
+    assert (size.width, size.height) == tuple(shown[2:]) and size.width > 0 and size.height > 0
+    assert (points.right_bottom.x - points.left_top.x, points.right_bottom.y - points.left_top.y) == (
+        size.width, size.height)
+    assert image.shape == (size.height, size.width, 3)
