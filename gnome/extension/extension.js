@@ -143,8 +143,10 @@ function surfacesBeyond(actor, bounds) {
     const visit = parent => {
         for (const child of parent.get_children()) {
             const texture = child.visible ? single(child.get_content?.()?.get_texture?.()) : null;
-            if (texture) {
-                const [x, y] = child.get_transformed_position();
+            // NOTE: a surface the shell has not placed on the stage yet (a window's first
+            // moments) has no position (NaN); it is not painted either.
+            const [x, y] = texture ? child.get_transformed_position() : [NaN, NaN];
+            if (Number.isFinite(x) && Number.isFinite(y)) {
                 const inside = x >= bounds.x && y >= bounds.y &&
                     x + child.get_width() <= bounds.x + bounds.width &&
                     y + child.get_height() <= bounds.y + bounds.height;
@@ -201,6 +203,10 @@ class CaptureJob {
     composited(texture, area) {
         if (this._over)
             return Promise.reject(new Refusal(CAPTURE_FAILED, this._over));
+        // NOTE: the shell never calls back for an area it cannot cut from the texture.
+        const {x, y, width, height} = area;
+        if (![x, y, width, height].every(Number.isInteger) || width <= 0 || height <= 0)
+            return Promise.reject(new Refusal(CAPTURE_FAILED, 'the window has a part the shell has not placed'));
         return new Promise((resolve, reject) => {
             const wait = {reject};
             wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, COMPOSITE_TIMEOUT_MS, () => {
