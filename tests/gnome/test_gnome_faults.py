@@ -119,3 +119,45 @@ def test_a_window_is_whole_from_the_moment_it_is_listed(on_gnome, gnome_clients,
     assert (points.right_bottom.x - points.left_top.x, points.right_bottom.y - points.left_top.y) == (
         size.width, size.height)
     assert image.shape == (size.height, size.width, 3)
+
+
+def capture_calls(bus, window_id, count):
+    """Sends `count` Capture calls for the window at once on one connection (one caller), from
+    threads of its own, each with a memory file; returns each one's answer: the image's JSON or
+    the error."""
+    from gi.repository import Gio, GLib
+
+    answers, start = [None] * count, threading.Barrier(count)
+
+    def call(index):
+        fds = Gio.UnixFDList.new_from_array([os.memfd_create("capture")])
+        start.wait()
+        try:
+            reply, _ = bus.call_with_unix_fd_list_sync(
+                "org.gnome.Shell", "/org/velvane/Windows", "org.velvane.Windows", "Capture",
+                GLib.Variant("(th)", (window_id, 0)), None, Gio.DBusCallFlags.NONE, 5000, fds, None)
+            answers[index] = reply.unpack()[0]
+        except GLib.Error as error:
+            answers[index] = error
+
+    threads = [threading.Thread(target=call, args=(index,)) for index in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return answers
+
+
+def test_a_caller_has_one_capture_in_flight_at_a_time(on_gnome, gnome_clients, title):
+    """Any program of the session may call: a second Capture from a caller whose first has not
+    ended is refused by name, the first is answered, and the caller may capture again after."""
+    gnome_clients.gtk(title, size="640x480")
+    window_id = next(w["id"] for w in json.loads(on_gnome.velvane("List")[0]) if w["title"] == title)
+    # Six at once: the shell takes milliseconds to paint and copy the window, the calls arrive
+    # microseconds apart, so most find the first in flight.
+    answers = capture_calls(on_gnome.bus, window_id, 6)
+    images = [a for a in answers if isinstance(a, str)]
+    refused = [a for a in answers if not isinstance(a, str)]
+    assert images and all(json.loads(image)["width"] == 640 for image in images), answers
+    assert refused and all("org.velvane.Windows.Error.Busy" in a.message for a in refused), answers
+    assert isinstance(capture_calls(on_gnome.bus, window_id, 1)[0], str)
