@@ -161,3 +161,50 @@ def test_a_caller_has_one_capture_in_flight_at_a_time(on_gnome, gnome_clients, t
     assert images and all(json.loads(image)["width"] == 640 for image in images), answers
     assert refused and all("org.velvane.Windows.Error.Busy" in a.message for a in refused), answers
     assert isinstance(capture_calls(on_gnome.bus, window_id, 1)[0], str)
+
+
+def leave_mid_capture(shell, window_id):
+    """A caller of its own that asks for a capture and leaves the bus without waiting for it."""
+    from gi.repository import Gio, GLib
+
+    caller = Gio.DBusConnection.new_for_address_sync(
+        shell.address,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    fds = Gio.UnixFDList.new_from_array([os.memfd_create("capture")])
+    caller.call_with_unix_fd_list("org.gnome.Shell", "/org/velvane/Windows", "org.velvane.Windows",
+                                  "Capture", GLib.Variant("(th)", (window_id, 0)), None,
+                                  Gio.DBusCallFlags.NONE, 5000, fds, None, None)
+    caller.flush_sync(None)
+    caller.close_sync(None)
+
+
+def test_captures_ended_by_their_callers_leaving_or_by_disable_leave_the_shell_clean(own_shell, title):
+    """Callers that leave mid-capture, and the extension disabled mid-capture, leave no capture
+    behind: no timeout the shell complains of, and the extension serves again once enabled."""
+    own_shell.gtk(title, size="640x480")
+    window_id = next(w["id"] for w in json.loads(own_shell.velvane("List")[0]) if w["title"] == title)
+    for _ in range(20):
+        leave_mid_capture(own_shell, window_id)
+    # Some of these are still in flight when the shell stops the extension.
+    for _ in range(5):
+        leave_mid_capture(own_shell, window_id)
+    own_shell.run("gnome-extensions", "disable", "velvane@velvane")
+    wait_for(lambda: not _answers(own_shell), "the shell to stop velvane's extension")
+    own_shell.run("gnome-extensions", "enable", "velvane@velvane")
+    wait_for(lambda: _answers(own_shell), "the shell to start velvane's extension again")
+    window = velvane.get_finder().get_window_by_title(title)
+    assert window.get_screenshot().shape[:2] == (window.get_size().height, window.get_size().width)
+    log = (own_shell.home / "gnome-shell.log").read_text(errors="replace")
+    for complaint in ("was not found when attempting to remove it", "JS ERROR", "Extension velvane@velvane"):
+        assert complaint not in log, log[-3000:]
+
+
+def _answers(shell):
+    from gi.repository import GLib
+
+    try:
+        shell.velvane("Version")
+        return True
+    except GLib.Error:
+        return False
