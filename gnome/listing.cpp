@@ -101,7 +101,9 @@ std::vector<ShellWindow> parse_listing(const std::string& text) {
     return windows;
 }
 
-ShellWindow parse_window(const std::string& text, const char* what) { return window_from(what, parse(what, text)); }
+ShellWindow parse_window(const std::string& text, const char* what) {
+    return window_from(what, parse(what, text));
+}
 
 ImageLayout parse_image(const std::string& text) {
     json image = parse("Capture", text);

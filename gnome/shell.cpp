@@ -60,9 +60,10 @@ std::string reason_of(const dbus::CallError& error) {
 
 // The shell this finder talks to left the bus: before the call, or while it was being served.
 std::string gone(bool quit, const std::string& error, const std::string& call) {
-    const std::string when = names_a_peer_gone_before(error) ? " before this call (" + call + ")" : " during " + call;
-    return std::string("GNOME Shell ") + (quit ? "quit" : "restarted") + when +
-           ": call velvane.get_finder() again" + (quit ? " once it is back" : ", which reaches the new shell");
+    const std::string when =
+        names_a_peer_gone_before(error) ? " before this call (" + call + ")" : " during " + call;
+    return std::string("GNOME Shell ") + (quit ? "quit" : "restarted") + when + ": call velvane.get_finder() again" +
+           (quit ? " once it is back" : ", which reaches the new shell");
 }
 
 // The extension's refusal of `member`, its reason told in velvane's words.
@@ -131,7 +132,8 @@ void Shell::fail(const std::string& member, const std::exception& error, std::ch
     } catch (const std::exception&) {
         owner = shell_;
     }
-    if (owner != shell_ || names_a_gone_peer(name)) throw std::runtime_error(gone(owner.empty(), name, call));
+    if (owner != shell_ || names_a_gone_peer(name))
+        throw std::runtime_error(gone(owner.empty(), name, call));
     if (timed_out)
         throw std::runtime_error("GNOME Shell did not answer " + call + " within " +
                                  std::to_string(budget.count()) + " ms");

@@ -255,12 +255,12 @@ TEST_F(GnomeShell, AGoneWindowIsInvalid) {
 }
 
 TEST_F(GnomeShell, AnotherVersionOfTheExtensionIsNamed) {
-    StandIn standin(bus_->address(), {{"Version", [](dbus::Message& call) {
-                                           dbus::check(sd_bus_reply_method_return(call.get(), "u", kInterfaceVersion + 1),
-                                                       "answering");
+    const unsigned newer = kInterfaceVersion + 1;
+    StandIn standin(bus_->address(), {{"Version", [newer](dbus::Message& call) {
+                                           dbus::check(sd_bus_reply_method_return(call.get(), "u", newer), "answering");
                                        }}});
-    expect_failure([&] { shell(); }, "newer than this velvane: it speaks version " +
-                                         std::to_string(kInterfaceVersion + 1) + " of velvane's interface");
+    expect_failure([&] { shell(); },
+                   "newer than this velvane: it speaks version " + std::to_string(newer) + " of velvane's interface");
 }
 
 // The extension refuses a gone window by name, so an action needs no read before it: one call
@@ -336,7 +336,8 @@ class GnomeRefusals : public GnomeShell, public ::testing::WithParamInterface<Re
 TEST_P(GnomeRefusals, SayWhatHappened) {
     const Refusal& refusal = GetParam();
     const char* error = refusal.error;
-    StandIn standin(bus_->address(), {{refusal.member, [error](dbus::Message& call) { refuse(call, error); }}});
+    StandIn standin(bus_->address(),
+                    {{refusal.member, [error](dbus::Message& call) { refuse(call, error); }}});
     auto window = first_window();
     try {
         refusal.call(*window);
