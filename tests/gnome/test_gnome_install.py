@@ -96,6 +96,9 @@ def test_the_guides_install_steps_each_work_pasted_whole(tmp_path, monkeypatch):
     # The user's python3.14 imports this velvane, as an installed wheel would be imported.
     paths = [os.path.dirname(velvane.__file__), os.environ.get("PYTHONPATH", "")]
     env = dict(shell.env, PYTHONPATH=os.pathsep.join(p for p in paths if p))
+    # Under the sanitizers, their runtime comes first in every process that loads velvane.
+    if "LD_PRELOAD" in os.environ:
+        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
 
     def paste(block):
         result = subprocess.run(["sh", "-c", block], env=env, capture_output=True, text=True,
