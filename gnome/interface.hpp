@@ -9,14 +9,17 @@ inline constexpr const char* kShellName = "org.gnome.Shell";
 inline constexpr const char* kExtensionUuid = "velvane@velvane";
 inline constexpr const char* kObjectPath = "/org/velvane/Windows";
 inline constexpr const char* kInterface = "org.velvane.Windows";
-// The interface this velvane speaks; the extension's Version() and its metadata's "version".
-inline constexpr unsigned kInterfaceVersion = 1;
+// The interface this velvane speaks: the extension's Version() answers its metadata.json's
+// "version", which must say the same.
+inline constexpr unsigned kInterfaceVersion = 2;
 // The shell versions the extension was tested on, as its metadata.json lists them.
 inline constexpr const char* kTestedShellVersions = "50";
 
 // The extension's own errors.
 inline constexpr const char* kWindowGone = "org.velvane.Windows.Error.WindowGone";
 inline constexpr const char* kCaptureFailed = "org.velvane.Windows.Error.CaptureFailed";
+// A second Capture from a caller whose first has not ended.
+inline constexpr const char* kBusy = "org.velvane.Windows.Error.Busy";
 inline constexpr const char* kFailed = "org.velvane.Windows.Error.Failed";
 
 }  // namespace velvane::gnome

@@ -48,12 +48,6 @@ int side(const char* what, const json& value, const char* name, std::int64_t low
     return static_cast<int>(integer(what, value, name, low, high));
 }
 
-bool boolean(const char* what, const json& object, const char* name) {
-    const json& value = field(what, object, name);
-    if (!value.is_boolean()) unexpected(what, std::string("\"") + name + "\" is not true or false");
-    return value.get<bool>();
-}
-
 const json& pair(const char* what, const json& object, const char* name, std::size_t count) {
     const json& value = field(what, object, name);
     if (!value.is_array() || value.size() != count)
@@ -85,11 +79,8 @@ ShellWindow window_from(const char* what, const json& object) {
                     side(what, frame[1], "frame", -kLargestSide, kLargestSide),
                     side(what, frame[2], "frame", 0, kLargestSide),
                     side(what, frame[3], "frame", 0, kLargestSide)};
-    window.minimized = boolean(what, object, "minimized");
-    window.maximized = boolean(what, object, "maximized");
     window.min = limit(what, object, "min");
     window.max = limit(what, object, "max");
-    window.x11 = boolean(what, object, "x11");
     return window;
 }
 
@@ -110,7 +101,9 @@ std::vector<ShellWindow> parse_listing(const std::string& text) {
     return windows;
 }
 
-ShellWindow parse_window(const std::string& text) { return window_from("Window", parse("Window", text)); }
+ShellWindow parse_window(const std::string& text, const char* what) {
+    return window_from(what, parse(what, text));
+}
 
 ImageLayout parse_image(const std::string& text) {
     json image = parse("Capture", text);

@@ -19,11 +19,8 @@ struct ShellWindow {
     std::string title;
     int pid = 0;
     Frame frame;
-    bool minimized = false;
-    bool maximized = false;
     // Frame sizes; none where the client sets no limit.
     std::optional<core::Size> min, max;
-    bool x11 = false;
 };
 
 // The layout of the pixels a capture wrote into the file velvane passed.
@@ -34,9 +31,11 @@ struct ImageLayout {
 };
 
 // Parse the extension's answers; throw std::runtime_error naming `what` (the method) and what
-// was unexpected, for malformed JSON, a missing field, a wrong type or an absurd value.
+// was unexpected, for malformed JSON, a missing field, a wrong type or an absurd value. Only
+// the fields velvane reads are looked at: anything else in an answer is no fault.
 std::vector<ShellWindow> parse_listing(const std::string& text);
-ShellWindow parse_window(const std::string& text);
+// A window as Window() answers it, or as Move() and Resize() answer it from before the change.
+ShellWindow parse_window(const std::string& text, const char* what = "Window");
 ImageLayout parse_image(const std::string& text);
 
 }  // namespace velvane::gnome

@@ -28,8 +28,9 @@ public:
     std::string window(std::uint64_t id) const;
     // An action without arguments: "Minimize", "Activate", "Close", ...
     void act(const char* member, std::uint64_t id) const;
-    void move(std::uint64_t id, int x, int y) const;
-    void resize(std::uint64_t id, int width, int height) const;
+    // A move or resize; answers the window's JSON from before the change.
+    std::string move(std::uint64_t id, int x, int y) const;
+    std::string resize(std::uint64_t id, int width, int height) const;
     // Has the shell write the window's pixels into `fd`; answers the image's JSON.
     std::string capture(std::uint64_t id, int fd) const;
 

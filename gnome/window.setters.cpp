@@ -1,4 +1,5 @@
-// WindowGnome actions: one call to the extension each; a move or resize is read back until applied.
+// WindowGnome actions: one call to the extension each, which refuses a gone window by name; a
+// move or resize answers the frame it changes, read back until the change is applied.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -28,24 +29,21 @@ void WindowGnome::wait_frame(const Frame& before, bool (*landed)(const Frame&, c
 }
 
 void WindowGnome::set_minimize(bool is_minimize) {
-    current();
     shell_->act(is_minimize ? "Minimize" : "Unminimize", id_);
 }
 
 void WindowGnome::set_fullscreen(bool is_maximize) {
-    current();
     shell_->act(is_maximize ? "Maximize" : "Unmaximize", id_);
 }
 
 void WindowGnome::move(core::Point point) {
-    Frame before = current().frame;
-    shell_->move(id_, point.get_x(), point.get_y());
+    Frame before = parse_window(shell_->move(id_, point.get_x(), point.get_y()), "Move").frame;
     wait_frame(before, same_place, {point.get_x(), point.get_y(), before.width, before.height});
 }
 
 // The shell holds a window within its limits: the size waited for is the one it will take.
 void WindowGnome::resize(core::Size size) {
-    ShellWindow window = current();
+    ShellWindow window = parse_window(shell_->resize(id_, size.get_width(), size.get_height()), "Resize");
     Frame target = window.frame;
     target.width = size.get_width();
     target.height = size.get_height();
@@ -57,22 +55,18 @@ void WindowGnome::resize(core::Size size) {
         target.width = std::min(target.width, window.max->get_width());
         target.height = std::min(target.height, window.max->get_height());
     }
-    shell_->resize(id_, size.get_width(), size.get_height());
     wait_frame(window.frame, same_size, target);
 }
 
 void WindowGnome::close() {
-    current();
     shell_->act("Close", id_);
 }
 
 void WindowGnome::to_foreground() {
-    current();
     shell_->act("Activate", id_);
 }
 
 void WindowGnome::to_background() {
-    current();
     shell_->act("Lower", id_);
 }
 

@@ -11,11 +11,12 @@ import Shell from 'gi://Shell';
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 
+// The interface's version, which goes up whenever a method or a reply's shape or meaning
+// changes, is metadata.json's "version" (Version() answers it).
 const OBJECT_PATH = '/org/velvane/Windows';
-// Goes up whenever a method or a reply's shape changes; metadata.json's "version" says the same.
-const VERSION = 1;
 const WINDOW_GONE = 'org.velvane.Windows.Error.WindowGone';
 const CAPTURE_FAILED = 'org.velvane.Windows.Error.CaptureFailed';
+const BUSY = 'org.velvane.Windows.Error.Busy';
 const FAILED = 'org.velvane.Windows.Error.Failed';
 
 const INTERFACE = `<node>
@@ -28,10 +29,12 @@ const INTERFACE = `<node>
     <method name="Move">
       <arg type="t" direction="in" name="id"/>
       <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="s" direction="out" name="before"/>
     </method>
     <method name="Resize">
       <arg type="t" direction="in" name="id"/>
       <arg type="i" direction="in" name="width"/><arg type="i" direction="in" name="height"/>
+      <arg type="s" direction="out" name="before"/>
     </method>
     <method name="Minimize"><arg type="t" direction="in" name="id"/></method>
     <method name="Unminimize"><arg type="t" direction="in" name="id"/></method>
@@ -60,9 +63,22 @@ class Refusal extends Error {
     }
 }
 
+// NOTE: GNOME Shell lists a window from the moment its client asks for one, up to a hundred
+// milliseconds and more before the client's first frame; until then the window has no size,
+// no place and nothing to paint. A window counts once the shell has its first frame to show
+// (minimised or on another workspace alike), and never stops counting until it goes.
+function shown(w) {
+    const actor = w.get_compositor_private();
+    if (!actor || actor.is_destroyed())
+        return false;
+    const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
+    return frame.width > 0 && frame.height > 0 && buffer.width > 0 && buffer.height > 0 &&
+        Boolean(actor.get_texture()?.get_texture());
+}
+
 function topLevels() {
     return global.display.list_all_windows().filter(
-        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()));
+        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w));
 }
 
 function byId(id) {
@@ -84,6 +100,7 @@ function frameLimit([limited, width, height], w) {
     return [grow(width, frame.width - client.width), grow(height, frame.height - client.height)];
 }
 
+// What velvane reads of a window, and nothing more: a field nobody reads could only fail a call.
 function describe(w) {
     const frame = w.get_frame_rect();
     return {
@@ -91,11 +108,8 @@ function describe(w) {
         title: w.get_title() ?? '',
         pid: Math.max(w.get_pid(), 0),
         frame: [frame.x, frame.y, frame.width, frame.height],
-        minimized: w.minimized,
-        maximized: w.is_maximized(),
         min: frameLimit(w.get_min_size(), w),
         max: frameLimit(w.get_max_size(), w),
-        x11: w.get_client_type() === Meta.WindowClientType.X11,
     };
 }
 
@@ -129,8 +143,10 @@ function surfacesBeyond(actor, bounds) {
     const visit = parent => {
         for (const child of parent.get_children()) {
             const texture = child.visible ? single(child.get_content?.()?.get_texture?.()) : null;
-            if (texture) {
-                const [x, y] = child.get_transformed_position();
+            // NOTE: a surface the shell has not placed on the stage yet (a window's first
+            // moments) has no position (NaN); it is not painted either.
+            const [x, y] = texture ? child.get_transformed_position() : [NaN, NaN];
+            if (Number.isFinite(x) && Number.isFinite(y)) {
                 const inside = x >= bounds.x && y >= bounds.y &&
                     x + child.get_width() <= bounds.x + bounds.width &&
                     y + child.get_height() <= bounds.y + bounds.height;
@@ -170,34 +186,106 @@ function clip(layer, frame) {
 // inside velvane's own deadline for a capture.
 const COMPOSITE_TIMEOUT_MS = 3000;
 
-// The texture's area as a pixbuf (RGBA, straight alpha). The shell also encodes it as PNG into
-// a memory stream, which is dropped. The wait ends with the call: nothing outlives it.
-function composited(texture, area) {
-    return new Promise((resolve, reject) => {
-        let settled = false;
-        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, COMPOSITE_TIMEOUT_MS, () => {
-            settled = true;
-            reject(new Refusal(CAPTURE_FAILED, 'GNOME Shell did not finish compositing the window'));
-            return GLib.SOURCE_REMOVE;
-        });
-        Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
-            null, 0, 0, 1, Gio.MemoryOutputStream.new_resizable(), (_source, result) => {
-                if (settled)
-                    return;
-                settled = true;
-                GLib.source_remove(timeout);
-                try {
-                    resolve(Shell.Screenshot.composite_to_stream_finish(result));
-                } catch (e) {
-                    reject(e);
-                }
+// One capture in flight, for one caller: it watches that caller's name, and ends as soon as
+// the caller leaves the bus or the extension is disabled. Each wait it has pending holds a
+// GLib timeout, removed with the wait, so that nothing of a capture outlives it.
+class CaptureJob {
+    constructor(sender, onVanished) {
+        this.sender = sender;
+        this._waits = new Set();
+        this._over = null;
+        this._watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, sender,
+            Gio.BusNameWatcherFlags.NONE, null, () => onVanished(this));
+    }
+
+    // The texture's area as a pixbuf (RGBA, straight alpha). The shell also encodes it as PNG
+    // into a memory stream, which is dropped.
+    composited(texture, area) {
+        if (this._over)
+            return Promise.reject(new Refusal(CAPTURE_FAILED, this._over));
+        // NOTE: the shell never calls back for an area it cannot cut from the texture.
+        const {x, y, width, height} = area;
+        if (![x, y, width, height].every(Number.isInteger) || width <= 0 || height <= 0)
+            return Promise.reject(new Refusal(CAPTURE_FAILED, 'the window has a part the shell has not placed'));
+        return new Promise((resolve, reject) => {
+            const wait = {reject};
+            wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, COMPOSITE_TIMEOUT_MS, () => {
+                this._waits.delete(wait);
+                reject(new Refusal(CAPTURE_FAILED, 'GNOME Shell did not finish compositing the window'));
+                return GLib.SOURCE_REMOVE;
             });
-    });
+            this._waits.add(wait);
+            Shell.Screenshot.composite_to_stream(texture, area.x, area.y, area.width, area.height, 1,
+                null, 0, 0, 1, Gio.MemoryOutputStream.new_resizable(), (_source, result) => {
+                    if (!this._waits.delete(wait))
+                        return;
+                    GLib.source_remove(wait.timeout);
+                    try {
+                        resolve(Shell.Screenshot.composite_to_stream_finish(result));
+                    } catch (e) {
+                        reject(e);
+                    }
+                });
+        });
+    }
+
+    // Throws the reason the capture was ended early, if it was.
+    check() {
+        if (this._over)
+            throw new Refusal(CAPTURE_FAILED, this._over);
+    }
+
+    // Ends the job once: its watch and timeouts removed, its pending waits failed by `reason`.
+    end(reason) {
+        if (this._over)
+            return;
+        this._over = reason;
+        Gio.bus_unwatch_name(this._watch);
+        for (const wait of this._waits) {
+            GLib.source_remove(wait.timeout);
+            wait.reject(new Refusal(CAPTURE_FAILED, reason));
+        }
+        this._waits.clear();
+    }
+}
+
+// The captures in flight, one per caller at most, as GNOME Shell's own screenshot service
+// allows: any program of the session may call, and none may pile up work in the shell.
+class Captures {
+    constructor() {
+        this._jobs = new Map();
+    }
+
+    // Answers `invocation` with what `work(job)` resolves to, or with its error.
+    run(invocation, work) {
+        const sender = invocation.get_sender() ?? '';
+        if (this._jobs.has(sender)) {
+            fail(invocation, new Refusal(BUSY, 'a capture for this caller is still in progress'));
+            return;
+        }
+        const job = new CaptureJob(sender, gone => this._forget(gone, 'the caller left the bus'));
+        this._jobs.set(sender, job);
+        work(job).then(
+            image => invocation.return_value(new GLib.Variant('(s)', [image])),
+            e => fail(invocation, e)).finally(() => this._forget(job, 'the capture ended'));
+    }
+
+    // Ends every capture in flight (the extension is being disabled).
+    endAll(reason) {
+        for (const job of [...this._jobs.values()])
+            this._forget(job, reason);
+    }
+
+    _forget(job, reason) {
+        if (this._jobs.get(job.sender) === job)
+            this._jobs.delete(job.sender);
+        job.end(reason);
+    }
 }
 
 // The window's frame as one pixbuf: the window as the shell paints it, with any surfaces that
 // reach beyond it laid over, each clipped to the frame.
-async function frameImage(w, actor) {
+async function frameImage(job, w, actor) {
     const content = actor.paint_to_content(null);
     const painted = content?.get_texture();
     if (!painted)
@@ -211,31 +299,30 @@ async function frameImage(w, actor) {
     const whole = layers.length === 1 && layers[0].part.x === 0 && layers[0].part.y === 0 &&
         layers[0].part.source.width === frame.width && layers[0].part.source.height === frame.height;
     if (whole)
-        return composited(layers[0].texture, layers[0].part.source);
+        return job.composited(layers[0].texture, layers[0].part.source);
     const image = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, true, 8, frame.width, frame.height);
     image.fill(0);
     for (const {texture, part} of layers) {
-        const piece = await composited(texture, part.source);
+        const piece = await job.composited(texture, part.source);
         piece.composite(image, part.x, part.y, part.source.width, part.source.height, part.x, part.y,
             1, 1, GdkPixbuf.InterpType.NEAREST, 255);
     }
     return image;
 }
 
-async function capture(invocation, id, fdIndex) {
+async function capture(job, invocation, id, fdIndex) {
     const w = byId(id);
     const actor = w.get_compositor_private();
-    if (!actor)
-        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell shows nothing of this window');
     const fds = invocation.get_message().get_unix_fd_list();
     if (!fds || fdIndex >= fds.get_length())
         throw new Refusal(CAPTURE_FAILED, 'the call carried no file descriptor');
     let image;
     try {
-        image = await frameImage(w, actor);
+        image = await frameImage(job, w, actor);
     } catch (e) {
         throw e instanceof Refusal ? e : new Refusal(CAPTURE_FAILED, String(e?.message ?? e));
     }
+    job.check();
     if (!image.get_has_alpha())
         image = image.add_alpha(false, 0, 0, 0);
     // Any program of the session may call: a descriptor that cannot take the whole image at
@@ -260,66 +347,75 @@ async function capture(invocation, id, fdIndex) {
     });
 }
 
+// A move or resize answers the window as it was before, which velvane reads the change
+// against: one call where a read and an action would be two.
+function changed(invocation, id, change) {
+    answer(invocation, '(s)', () => {
+        const w = byId(id);
+        const before = JSON.stringify(describe(w));
+        change(w, w.get_frame_rect());
+        return before;
+    });
+}
+
 // Every method is served asynchronously so that each answers its own errors, by name.
-const windows = {
-    VersionAsync(_params, invocation) {
-        answer(invocation, '(u)', () => VERSION);
-    },
-    ListAsync(_params, invocation) {
-        answer(invocation, '(s)', () => JSON.stringify(
-            global.display.sort_windows_by_stacking(topLevels()).reverse().map(describe)));
-    },
-    WindowAsync([id], invocation) {
-        answer(invocation, '(s)', () => JSON.stringify(describe(byId(id))));
-    },
-    MoveAsync([id, x, y], invocation) {
-        act(invocation, id, w => {
-            const frame = w.get_frame_rect();
-            w.move_resize_frame(false, x, y, frame.width, frame.height);
-        });
-    },
-    ResizeAsync([id, width, height], invocation) {
-        act(invocation, id, w => {
-            const frame = w.get_frame_rect();
-            w.move_resize_frame(false, frame.x, frame.y, width, height);
-        });
-    },
-    MinimizeAsync([id], invocation) {
-        act(invocation, id, w => w.minimize());
-    },
-    UnminimizeAsync([id], invocation) {
-        act(invocation, id, w => w.unminimize());
-    },
-    MaximizeAsync([id], invocation) {
-        act(invocation, id, w => w.maximize());
-    },
-    UnmaximizeAsync([id], invocation) {
-        act(invocation, id, w => w.unmaximize());
-    },
-    ActivateAsync([id], invocation) {
-        act(invocation, id, w => Main.activateWindow(w, global.get_current_time()));
-    },
-    LowerAsync([id], invocation) {
-        act(invocation, id, w => w.lower());
-    },
-    CloseAsync([id], invocation) {
-        act(invocation, id, w => w.delete(global.get_current_time()));
-    },
-    CaptureAsync([id, fdIndex], invocation) {
-        capture(invocation, id, fdIndex).then(
-            image => invocation.return_value(new GLib.Variant('(s)', [image])),
-            e => fail(invocation, e));
-    },
-};
+function methods(version, captures) {
+    return {
+        VersionAsync(_params, invocation) {
+            answer(invocation, '(u)', () => version);
+        },
+        ListAsync(_params, invocation) {
+            answer(invocation, '(s)', () => JSON.stringify(
+                global.display.sort_windows_by_stacking(topLevels()).reverse().map(describe)));
+        },
+        WindowAsync([id], invocation) {
+            answer(invocation, '(s)', () => JSON.stringify(describe(byId(id))));
+        },
+        MoveAsync([id, x, y], invocation) {
+            changed(invocation, id, (w, frame) => w.move_resize_frame(false, x, y, frame.width, frame.height));
+        },
+        ResizeAsync([id, width, height], invocation) {
+            changed(invocation, id, (w, frame) => w.move_resize_frame(false, frame.x, frame.y, width, height));
+        },
+        MinimizeAsync([id], invocation) {
+            act(invocation, id, w => w.minimize());
+        },
+        UnminimizeAsync([id], invocation) {
+            act(invocation, id, w => w.unminimize());
+        },
+        MaximizeAsync([id], invocation) {
+            act(invocation, id, w => w.maximize());
+        },
+        UnmaximizeAsync([id], invocation) {
+            act(invocation, id, w => w.unmaximize());
+        },
+        ActivateAsync([id], invocation) {
+            act(invocation, id, w => Main.activateWindow(w, global.get_current_time()));
+        },
+        LowerAsync([id], invocation) {
+            act(invocation, id, w => w.lower());
+        },
+        CloseAsync([id], invocation) {
+            act(invocation, id, w => w.delete(global.get_current_time()));
+        },
+        CaptureAsync([id, fdIndex], invocation) {
+            captures.run(invocation, job => capture(job, invocation, id, fdIndex));
+        },
+    };
+}
 
 export default class VelvaneExtension extends Extension {
     enable() {
-        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE, windows);
+        this._captures = new Captures();
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE,
+            methods(this.metadata.version, this._captures));
         this._exported.export(Gio.DBus.session, OBJECT_PATH);
     }
 
     disable() {
         this._exported?.unexport();
         this._exported = null;
+        this._captures?.endAll("velvane's extension was disabled during the capture");
+        this._captures = null;
     }
 }

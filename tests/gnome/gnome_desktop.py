@@ -215,8 +215,10 @@ class GnomeShell(Compositor):
         if client.process.poll() is not None:
             raise AssertionError(f"{client.title!r} exited with {client.process.returncode}")
         found = self.window(client.title)
-        # A window has its size and place once the client drew its first frame at them.
-        return found if found and found["frame"][2] > 0 and found["buffer"][2] > 0 else None
+        # A window has its size and place once the client drew its first frame at them, and the
+        # shell shows it once it holds that frame.
+        drawn = found and found["frame"][2] > 0 and found["buffer"][2] > 0 and found["painted"]
+        return found if drawn else None
 
     def xterm(self, title, colour="3366cc"):
         """xterm through the shell's XWayland, at its display and with its Xauthority file, its

@@ -3,7 +3,11 @@ velvane's own error names, run as the user types it, until velvane lists the ses
 then removing it the way the guide says. Between the steps the shell itself is asked what it
 sees, and the home what it holds."""
 
+import os
+import pathlib
+import re
 import shlex
+import subprocess
 
 import needed
 import velvane
@@ -64,5 +68,52 @@ def test_the_commands_velvane_names_install_enable_and_remove_its_extension(tmp_
         assert not installed.exists()
         wait_for(lambda: shell.extension_info() == {}, "the shell to forget velvane's extension")
         assert "is not installed" in refusal()
+    finally:
+        shell.close()
+
+
+GUIDE = pathlib.Path(__file__).resolve().parents[2] / "docs" / "guide.md"
+
+
+def guide_install_blocks():
+    """The shell blocks of the guide's "Installing it" steps, in order."""
+    text = GUIDE.read_text()
+    steps = text[text.index("**Installing it.**"):text.index("**Removing it.**")]
+    return re.findall(r"```sh\n(.*?)```", steps, re.S)
+
+
+def test_the_guides_install_steps_each_work_pasted_whole(tmp_path, monkeypatch):
+    """A user pastes each of the guide's blocks whole into a terminal, logging out and in between
+    them as the guide says: every block must succeed, and velvane then lists the session's
+    windows."""
+    reason = needed.reason_for(TOOLS, modules=["gi"])
+    if reason:
+        needed.unavailable(reason)
+    blocks = guide_install_blocks()
+    home = tmp_path / "home"
+    home.mkdir()
+    shell = GnomeSession(home)
+    # The user's python3.14 imports this velvane, as an installed wheel would be imported.
+    paths = [os.path.dirname(velvane.__file__), os.environ.get("PYTHONPATH", "")]
+    env = dict(shell.env, PYTHONPATH=os.pathsep.join(p for p in paths if p))
+    # Under the sanitizers, their runtime comes first in every process that loads velvane.
+    if "LD_PRELOAD" in os.environ:
+        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
+
+    def paste(block):
+        result = subprocess.run(["sh", "-c", block], env=env, capture_output=True, text=True,
+                                errors="replace", timeout=30)
+        assert result.returncode == 0, f"{block!r} failed: {result.stdout}{result.stderr}"
+
+    try:
+        shell.enter(monkeypatch)
+        for index, block in enumerate(blocks):
+            if index:
+                shell.restart()
+                shell.enter(monkeypatch)
+            paste(block)
+        wait_for(lambda: state_of(shell) == ACTIVE, "the shell to start velvane's extension")
+        foot = shell.foot("installed from the guide")
+        assert velvane.get_finder().get_window_by_title("installed from the guide").get_process_id() == foot.pid
     finally:
         shell.close()

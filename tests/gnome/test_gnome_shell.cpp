@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -43,8 +44,8 @@ void expect_failure(Work work, const std::string& part) {
 }
 
 const char* const kWindow =
-    R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "minimized": false,
-        "maximized": true, "min": [120, 80], "max": null, "x11": true})";
+    R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "min": [120, 80],
+        "max": null})";
 
 // ---- The extension's JSON, read strictly.
 
@@ -81,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"HugePid", with("pid", "18446744073709551615"), "\"pid\" is out of range"},
         BadAnswer{"ShortFrame", with("frame", "[1, 2, 3]"), "\"frame\" is not a list of 4"},
         BadAnswer{"NegativeWidth", with("frame", "[1, 2, -3, 4]"), "\"frame\" is out of range"},
-        BadAnswer{"FlagNotBoolean", with("minimized", "\"yes\""), "\"minimized\" is not true or false"},
         BadAnswer{"LimitNotPair", with("min", "120"), "\"min\" is not a list of 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -96,12 +96,19 @@ TEST(GnomeListing, ReadsEveryField) {
     EXPECT_EQ(window.frame.y, -20);
     EXPECT_EQ(window.frame.width, 300);
     EXPECT_EQ(window.frame.height, 200);
-    EXPECT_FALSE(window.minimized);
-    EXPECT_TRUE(window.maximized);
     ASSERT_TRUE(window.min);
     EXPECT_EQ(window.min->get_width(), 120);
     EXPECT_FALSE(window.max);
-    EXPECT_TRUE(window.x11);
+}
+
+// What velvane does not read cannot fail a call, whatever its shape.
+TEST(GnomeListing, FieldsVelvaneDoesNotReadFailNothing) {
+    std::string object = kWindow;
+    object.insert(1, R"("minimized": "yes", "x11": null, "later": {"nested": [1, 2]}, )");
+    auto windows = parse_listing("[" + object + "]");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "editor");
+    EXPECT_EQ(parse_window(object).frame.width, 300);
 }
 
 class GnomeImageRefuses : public ::testing::TestWithParam<BadAnswer> {};
@@ -144,11 +151,20 @@ public:
     }
 
     const std::string& name() const { return name_; }
+    // The methods called so far, in order, Version() left out.
+    std::vector<std::string> calls() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
 
 private:
     // A method whose handler is empty makes the stand-in leave the bus, answering nothing.
     void answer(dbus::Message& call) {
         std::string member = sd_bus_message_get_member(call.get());
+        if (member != "Version") {
+            std::lock_guard<std::mutex> lock(mutex_);
+            calls_.push_back(member);
+        }
         auto found = handlers_.find(member);
         if (found != handlers_.end() && !found->second) {
             leave_ = true;
@@ -159,7 +175,7 @@ private:
             dbus::check(sd_bus_reply_method_return(call.get(), "u", kInterfaceVersion), "answering");
         } else if (member == "List") {
             dbus::reply_string(call, std::string("[") + kWindow + "]");
-        } else if (member == "Window") {
+        } else if (member == "Window" || member == "Move" || member == "Resize") {
             dbus::reply_string(call, kWindow);
         } else {
             dbus::reply_empty(call);
@@ -194,6 +210,8 @@ private:
     std::optional<dbus::ExportedObject> shell_object_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> leave_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
     std::thread thread_;
 };
 
@@ -237,10 +255,35 @@ TEST_F(GnomeShell, AGoneWindowIsInvalid) {
 }
 
 TEST_F(GnomeShell, AnotherVersionOfTheExtensionIsNamed) {
-    StandIn standin(bus_->address(), {{"Version", [](dbus::Message& call) {
-                                           dbus::check(sd_bus_reply_method_return(call.get(), "u", 2u), "answering");
+    const unsigned newer = kInterfaceVersion + 1;
+    StandIn standin(bus_->address(), {{"Version", [newer](dbus::Message& call) {
+                                           dbus::check(sd_bus_reply_method_return(call.get(), "u", newer), "answering");
                                        }}});
-    expect_failure([&] { shell(); }, "newer than this velvane: it speaks version 2 of velvane's interface");
+    expect_failure([&] { shell(); },
+                   "newer than this velvane: it speaks version " + std::to_string(newer) + " of velvane's interface");
+}
+
+// The extension refuses a gone window by name, so an action needs no read before it: one call
+// each. A move or resize to where the window already is reads nothing after.
+TEST_F(GnomeShell, EachActionIsOneCall) {
+    using Action = std::function<void(core::Window&)>;
+    const std::vector<std::pair<Action, std::string>> actions = {
+        {[](core::Window& w) { w.set_minimize(true); }, "Minimize"},
+        {[](core::Window& w) { w.set_minimize(false); }, "Unminimize"},
+        {[](core::Window& w) { w.set_fullscreen(true); }, "Maximize"},
+        {[](core::Window& w) { w.set_fullscreen(false); }, "Unmaximize"},
+        {[](core::Window& w) { w.to_foreground(); }, "Activate"},
+        {[](core::Window& w) { w.to_background(); }, "Lower"},
+        {[](core::Window& w) { w.close(); }, "Close"},
+        {[](core::Window& w) { w.move(core::Point(10, -20)); }, "Move"},
+        {[](core::Window& w) { w.resize(core::Size(300, 200)); }, "Resize"},
+    };
+    for (const auto& [action, member] : actions) {
+        StandIn standin(bus_->address());
+        auto window = first_window();
+        action(*window);
+        EXPECT_EQ(standin.calls(), (std::vector<std::string>{"List", member}));
+    }
 }
 
 TEST_F(GnomeShell, NoShellOnTheBusIsNamed) {
@@ -275,14 +318,57 @@ TEST_F(GnomeShell, ARestartedShellNeverGetsTheOldShellsIds) {
     auto end = dbus::Clock::now() + 5s;
     while (watcher.owner_of(kShellName, in(5s)) != restarted.name() && dbus::Clock::now() < end)
         std::this_thread::sleep_for(10ms);
-    expect_failure([&] { window->get_title(); }, "restarted during org.velvane.Windows.Window");
+    expect_failure([&] { window->get_title(); }, "restarted before this call (org.velvane.Windows.Window)");
 }
 
-TEST_F(GnomeShell, AnExtensionThatThrowsIsNamed) {
-    StandIn standin(bus_->address(), {{"Minimize", [](dbus::Message& call) { refuse(call, kFailed); }}});
-    expect_failure([&] { first_window()->set_minimize(true); },
-                   "velvane's GNOME Shell extension failed org.velvane.Windows.Minimize");
+// The extension's refusals, each told in velvane's words with the extension's reason, and no
+// D-Bus names or addresses in what the user reads.
+struct Refusal {
+    const char* name;
+    const char* member;
+    const char* error;
+    std::function<void(core::Window&)> call;
+    const char* says;
+};
+
+class GnomeRefusals : public GnomeShell, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(GnomeRefusals, SayWhatHappened) {
+    const Refusal& refusal = GetParam();
+    const char* error = refusal.error;
+    StandIn standin(bus_->address(),
+                    {{refusal.member, [error](dbus::Message& call) { refuse(call, error); }}});
+    auto window = first_window();
+    try {
+        refusal.call(*window);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& raised) {
+        std::string message = raised.what();
+        EXPECT_EQ(message, refusal.says);
+        EXPECT_EQ(message.find(standin.name()), std::string::npos) << message;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, GnomeRefusals,
+    ::testing::Values(
+        Refusal{"Failed", "Minimize", kFailed, [](core::Window& w) { w.set_minimize(true); },
+                "velvane's GNOME Shell extension could not minimise the window: refused on purpose"},
+        Refusal{"CaptureFailed", "Capture", kCaptureFailed, [](core::Window& w) { w.get_screenshot(); },
+                "GNOME Shell could not capture the window: refused on purpose"},
+        Refusal{"Busy", "Capture", kBusy, [](core::Window& w) { w.get_screenshot(); },
+                "GNOME Shell is still busy with this finder's previous capture (velvane's extension takes "
+                "one capture at a time from each finder)"},
+        Refusal{"Disabled", "Move", "org.freedesktop.DBus.Error.UnknownMethod",
+                [](core::Window& w) { w.move(core::Point(1, 2)); },
+                "velvane's GNOME Shell extension no longer answers org.velvane.Windows.Move (it was "
+                "disabled, or replaced by another version): call velvane.get_finder() again, which says "
+                "what to do"},
+        Refusal{"Unexpected", "Lower", "org.freedesktop.DBus.Error.AccessDenied",
+                [](core::Window& w) { w.to_background(); },
+                "velvane's GNOME Shell extension could not lower the window: refused on purpose "
+                "(org.freedesktop.DBus.Error.AccessDenied)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Captures: the stand-in writes known RGBA rows, with padding, into the file velvane passes.
 
@@ -322,11 +408,6 @@ TEST_F(GnomeShell, TooFewCapturedBytesAreNamed) {
     short_file.bytes.resize(15);
     StandIn standin(bus_->address(), {{"Capture", writes(short_file)}});
     expect_failure([&] { first_window()->get_screenshot(); }, "wrote 15 bytes of pixels where a 2x2 image needs 20");
-}
-
-TEST_F(GnomeShell, ARefusedCaptureSaysSo) {
-    StandIn standin(bus_->address(), {{"Capture", [](dbus::Message& call) { refuse(call, kCaptureFailed); }}});
-    expect_failure([&] { first_window()->get_screenshot(); }, "GNOME Shell could not capture the window");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ function windows() {
     const focused = global.display.focus_window;
     return all.reverse().map(w => {
         const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
+        const actor = w.get_compositor_private();
         return {
             id: w.get_id(),
             title: w.get_title() ?? '',
@@ -38,6 +39,8 @@ function windows() {
             x11: w.get_client_type() === Meta.WindowClientType.X11,
             frame: [frame.x, frame.y, frame.width, frame.height],
             buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
+            // Whether the shell holds a frame of the client's to paint: a window it shows.
+            painted: Boolean(actor?.get_texture()?.get_texture()),
             minimized: w.minimized,
             maximized: w.is_maximized(),
             focused: w === focused,
