@@ -5,7 +5,7 @@
 # build) requires them, OFF leaves it out. What a left-out part lacked is kept in global
 # properties named after its option: VELVANE_PART_<option>_NEEDS (words that end "... were
 # missing when velvane was built") and VELVANE_PART_<option>_PACKAGES (Debian's packages that
-# bring them).
+# bring them), or VELVANE_PART_<option>_OFF (the option of a part it builds on that was OFF).
 
 function(velvane_part_option name description)
   set(${name} AUTO CACHE STRING "${description}: AUTO, ON or OFF")
