@@ -55,12 +55,16 @@ function(velvane_part_turned_off name result)
 endfunction()
 
 # One row of the configure-time table: the part `label`, built where `target` exists, else left
-# out, with the packages that would build it or the option that turned it off.
+# out, with the packages that would build it or the option that turned it off. A part that the
+# module reaches only through another (sway's or a desktop's channel, through the Wayland
+# backend) names that one's target and label after `option`, and is left out with it.
 set_property(GLOBAL PROPERTY VELVANE_PART_ROWS "")
 function(velvane_part_row label target option)
   velvane_part_turned_off(${option} off_by)
   get_property(packages GLOBAL PROPERTY VELVANE_PART_${option}_PACKAGES)
-  if(TARGET ${target})
+  if(ARGC GREATER 3 AND NOT TARGET ${ARGV3})
+    set(state "left out with the ${ARGV4}")
+  elseif(TARGET ${target})
     set(state "built")
   elseif(off_by)
     set(state "left out: ${off_by}=OFF")
