@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/missing_part.hpp"
 #if defined(VELVANE_BACKEND_WINDOWS)
 #include "windows/finder.hpp"
 #elif defined(VELVANE_BACKEND_X11)
@@ -45,7 +46,26 @@ bool wants_wayland() {
 }
 #endif
 
+#if defined(VELVANE_BACKEND_X11)
+// The build's words for each desktop's part it left out (cmake/parts.cmake): where a user meets
+// that desktop, velvane says what it lacks rather than failing as on a desktop it cannot serve.
+[[maybe_unused]] constexpr core::MissingPart kWaylandMissing{
+    "the Wayland backend", "the windows of a Wayland session", VELVANE_WAYLAND_MISSING_NEEDS,
+    VELVANE_WAYLAND_MISSING_PACKAGES, VELVANE_WAYLAND_MISSING_OFF};
+[[maybe_unused]] constexpr core::MissingPart kKWinMissing{
+    "KWin's channel", "KDE Plasma's windows", VELVANE_KWIN_MISSING_NEEDS,
+    VELVANE_KWIN_MISSING_PACKAGES, VELVANE_KWIN_MISSING_OFF};
+[[maybe_unused]] constexpr core::MissingPart kGnomeMissing{
+    "GNOME Shell's channel", "GNOME's windows", VELVANE_GNOME_MISSING_NEEDS,
+    VELVANE_GNOME_MISSING_PACKAGES, VELVANE_GNOME_MISSING_OFF};
+#endif
+
 #if defined(VELVANE_BACKEND_WAYLAND)
+// Plasma's session runs KWin behind kwin_wayland_wrapper, which listens for it.
+bool is_kwin(const std::string& program) {
+    return program == "kwin_wayland" || program == "kwin_wayland_wrapper";
+}
+
 #if defined(VELVANE_BACKEND_KWIN) || defined(VELVANE_BACKEND_GNOME)
 // The desktop that owns `name` on the session bus serves this socket only when its process is
 // the socket's listener or a child of it: a compositor nested in another session (a KWin or
@@ -69,22 +89,25 @@ std::optional<dbus::Bus> desktop_bus(const wayland::CompositorSocket& socket, co
 
 // The compositor's socket is connected once: a channel over the session bus lets it go, the
 // wlroots backend speaks Wayland over it (a second connection would wait behind the first
-// where one client is served at a time). The socket's listener is told by its executable:
-// Plasma's session runs KWin behind kwin_wayland_wrapper, which listens for it.
+// where one client is served at a time). The socket's listener is told by its executable.
 std::shared_ptr<core::Finder> wayland_finder() {
     auto socket = wayland::CompositorSocket::connect(wayland::kAnswerTimeout);
-    [[maybe_unused]] const std::string& program = socket.program();
+    const std::string& program = socket.program();
     std::string mismatch;
 #if defined(VELVANE_BACKEND_KWIN)
-    if (program == "kwin_wayland" || program == "kwin_wayland_wrapper")
+    if (is_kwin(program))
         if (auto bus = desktop_bus(socket, kwin::kKWinName, mismatch))
             return std::make_shared<kwin::FinderKWin>(std::move(*bus), kwin::FinderKWin::kTimeout);
+#else
+    if (is_kwin(program)) throw std::runtime_error(core::built_without(kKWinMissing));
 #endif
 #if defined(VELVANE_BACKEND_GNOME)
     if (program == "gnome-shell")
         if (auto bus = desktop_bus(socket, gnome::kShellName, mismatch))
             return std::make_shared<gnome::FinderGnome>(std::make_shared<const gnome::Shell>(
                 std::move(*bus), dbus::Clock::now() + gnome::kCallBudget));
+#else
+    if (program == "gnome-shell") throw std::runtime_error(core::built_without(kGnomeMissing));
 #endif
     try {
         return std::make_shared<wayland::FinderWayland>(std::move(socket));
@@ -104,8 +127,10 @@ std::shared_ptr<core::Finder> get_finder() {
     if (wants_wayland()) return wayland_finder();
     return std::make_shared<x11::FinderX11>();
 #elif defined(VELVANE_BACKEND_X11)
-    if (environment("VELVANE_BACKEND") == "wayland")
-        throw std::runtime_error("velvane was built without the Wayland backend");
+    if (wants_wayland())
+        throw std::runtime_error(core::built_without(kWaylandMissing) +
+                                 " Until then, VELVANE_BACKEND=x11 reaches the session's X11 "
+                                 "(XWayland) windows alone.");
     return std::make_shared<x11::FinderX11>();
 #else
     throw std::runtime_error("velvane was built without a window backend for this platform");
