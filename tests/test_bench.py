@@ -56,8 +56,11 @@ def test_tiny_run_answers_as_the_reference(tmp_path):
     assert not plasma["unavailable"]
     assert {(r["operation"], r["name"]) for r in plasma["rows"] if r["status"] == "ok"} == {
         ("windows", "KWin script round (GLib D-Bus)"), ("windows", "velvane get_all_windows"),
+        ("geometry", "one D-Bus call to KWin (GLib D-Bus Peer.Ping)"),
         ("titles", "velvane get_all_titles"), ("find_title", "velvane get_window_by_title"),
-        ("geometry", "velvane get_size")}
+        ("each_title", "velvane get_title of each get_all_windows"),
+        ("geometry", "velvane get_size"), ("title", "velvane get_title"),
+        ("corners", "velvane get_points"), ("limits", "velvane get_min_size")}
     wayland = configs.pop()
     assert not wayland["unavailable"]
     assert {(r["operation"], r["name"]) for r in wayland["rows"] if r["status"] == "ok"} == {

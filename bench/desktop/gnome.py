@@ -8,6 +8,7 @@ against the shell's own (the test suite's probe extension).
 """
 
 import contextlib
+import json
 import pathlib
 import subprocess
 import sys
@@ -25,6 +26,8 @@ from wayland_desktop import centre, rgb  # noqa: E402
 TOOLS = ["gnome-shell", "dbus-daemon", "gdbus", "foot"]
 LISTING_PEER = "gdbus call org.velvane.Windows.List"
 ROUND_TRIP = "one D-Bus call to the extension (Gio)"
+# The interface version velvane's extension answers, as its metadata gives it.
+VERSION = json.loads((ROOT / "gnome" / "extension" / "metadata.json").read_text())["version"]
 SIZE = (960, 540)
 CAPTURE = f"capture {SIZE[0]}x{SIZE[1]}"
 COLOUR = "3366cc"
@@ -67,7 +70,7 @@ def rows_for(shell, finder, titles, captured):
             lambda out: expect(searched.removesuffix(" ✓").encode() in out, "gdbus lists another desktop"),
             kind="process"),
         Row("round trip", ROUND_TRIP, lambda: shell.velvane("Version"),
-            lambda answer: expect(answer == (1,), "the extension answers another version")),
+            lambda answer: expect(answer == (VERSION,), "the extension answers another version")),
         Row("windows", "velvane get_all_windows", finder.get_all_windows,
             lambda found: expect(len(found) == len(expected), "another number of windows"),
             check_after=True),
