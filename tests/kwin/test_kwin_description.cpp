@@ -201,7 +201,7 @@ TEST_F(KWinWindowReads, AFailedCallSaysWhy) {
     } catch (const dbus::TimeoutError& error) {
         ADD_FAILURE() << "KWin's leaving was taken for a timeout: " << error.what();
     } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), HasSubstr("KWin left the session bus"));
+        EXPECT_THAT(error.what(), HasSubstr("KWin quit while velvane read a window"));
     }
     EXPECT_LT(dbus::Clock::now() - start, kInfoTimeout);
 }
