@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "core/exceptions.hpp"
@@ -65,9 +64,9 @@ bool is_missing_method(const std::string& name) {
 
 // Whether KWin itself is on the bus: ScreenShot2's name is missing both when KWin runs without
 // its screenshot plugin and when KWin is gone, and only the second is worth a user's restart.
-bool kwin_runs(const dbus::Bus& bus, dbus::Clock::time_point deadline) {
+bool kwin_runs(const dbus::Bus& bus) {
     try {
-        return !bus.owner_of(kKWinName, std::max(deadline, dbus::Clock::now() + kOwnerTimeout)).empty();
+        return !bus.owner_of(kKWinName, dbus::Clock::now() + kOwnerTimeout).empty();
     } catch (const std::exception&) {
         return true;  // the bus cannot tell: the plugin's absence is the likelier answer
     }
@@ -81,7 +80,7 @@ bool kwin_runs(const dbus::Bus& bus, dbus::Clock::time_point deadline) {
 // The error reply `name` (`reason` its text) that KWin, or the bus on its behalf, gave the
 // capture, as velvane reports it.
 [[noreturn]] void throw_refusal(const dbus::Bus& bus, const std::string& name, const std::string& reason,
-                                const CaptureSettings& settings, dbus::Clock::time_point deadline) {
+                                const CaptureSettings& settings) {
     if (name == kNotAuthorized) throw_not_authorized(settings.helper);
     if (name == kInvalidWindow) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
     if (name == kCancelled)
@@ -91,7 +90,7 @@ bool kwin_runs(const dbus::Bus& bus, dbus::Clock::time_point deadline) {
             "compositing (QPainter, no render node) answers every capture so, as it does for a "
             "window that is kept out of captures");
     if (name == kNoReply) throw_kwin_quit();
-    if (is_missing_service(name) && !kwin_runs(bus, deadline))
+    if (is_missing_service(name) && !kwin_runs(bus))
         throw std::runtime_error("KWin is not running on this session bus (nobody owns " +
                                  std::string(kKWinName) + ", " + name + ")");
     if (is_missing_service(name) || is_missing_method(name))
@@ -110,8 +109,8 @@ core::Screenshot read_image(Pipe& pipe, const ImageDescription& image, core::Siz
     return frame_image(bytes.data(), image, frame);
 }
 
-core::Screenshot capture_through_helper(const dbus::Bus& bus, const std::string& internal_id, core::Size frame,
-                                        const CaptureSettings& settings,
+core::Screenshot capture_through_helper(const dbus::Bus& bus, const std::string& internal_id,
+                                        core::Size frame, const CaptureSettings& settings,
                                         dbus::Clock::time_point deadline) {
     if (settings.helper.empty() || access(settings.helper.c_str(), X_OK) != 0)
         throw_no_helper(settings.helper);
@@ -120,7 +119,7 @@ core::Screenshot capture_through_helper(const dbus::Bus& bus, const std::string&
     switch (report.kind) {
         case CaptureReport::Kind::image: return read_image(pipe, report.image, frame, deadline);
         case CaptureReport::Kind::refused:
-            throw_refusal(bus, report.error_name, report.message, settings, deadline);
+            throw_refusal(bus, report.error_name, report.message, settings);
         case CaptureReport::Kind::failed: break;
     }
     throw std::runtime_error("velvane's capture helper failed: " + report.message);
@@ -146,7 +145,7 @@ core::Screenshot capture_window(const dbus::Bus& bus, const std::string& interna
         const auto image = call_capture_window(bus, internal_id, pipe.write_end.get(), deadline);
         return read_image(pipe, image, frame, deadline);
     } catch (const dbus::CallError& error) {
-        if (error.name() != kNotAuthorized) throw_refusal(bus, error.name(), error.reason(), settings, deadline);
+        if (error.name() != kNotAuthorized) throw_refusal(bus, error.name(), error.reason(), settings);
     } catch (const dbus::PeerLeftError&) {
         throw_kwin_quit();
     } catch (const dbus::TimeoutError&) {
