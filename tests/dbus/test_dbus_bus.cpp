@@ -101,6 +101,8 @@ TEST_F(DbusBus, ErrorRepliesKeepTheirName) {
         FAIL() << "a failing handler answered";
     } catch (const CallError& error) {
         EXPECT_EQ(error.name(), "org.velvane.Error.Failed");
+        // The peer's own text apart, for a caller that words the failure itself.
+        EXPECT_EQ(error.reason(), "the peer failed on purpose");
         EXPECT_NE(std::string(error.what()).find("the peer failed on purpose"), std::string::npos)
             << error.what();
     }
