@@ -71,8 +71,8 @@ int capture(const std::string& window_id) {
         // Relayed as the bus daemon said it, so that the module words it as for its own call.
         return refused("org.freedesktop.DBus.Error.NoReply", "KWin left the session bus without answering");
     } catch (const velvane::dbus::TimeoutError&) {
-        return failed("KWin did not answer within " + std::to_string(std::chrono::milliseconds(kDeadline).count()) +
-                      " ms (capturing the window)");
+        const auto waited = std::chrono::milliseconds(kDeadline).count();
+        return failed("KWin did not answer within " + std::to_string(waited) + " ms (capturing the window)");
     } catch (const std::exception& error) {
         return failed(error.what());
     }

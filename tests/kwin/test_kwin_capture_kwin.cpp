@@ -143,7 +143,8 @@ bool file_holds(const std::string& path, const std::string& text) {
 TEST_P(UnderKWin, AKWinKilledMidCaptureIsSaidToHaveQuit) {
     VELVANE_NEED("dbus-monitor");
     start({{"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
-    const pid_t kwin = session_->bus().owner_process("org.kde.KWin.ScreenShot2", dbus::Clock::now() + kDeadline);
+    const pid_t kwin =
+        session_->bus().owner_process("org.kde.KWin.ScreenShot2", dbus::Clock::now() + kDeadline);
     ASSERT_GT(kwin, 0);
     TemporaryFolder folder;
     const std::string seen = folder / "monitor";
