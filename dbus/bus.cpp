@@ -61,15 +61,19 @@ struct SlotUnref {
     void operator()(sd_bus_slot* slot) const noexcept { sd_bus_slot_unref(slot); }
 };
 
-// An error reply that came over the bus: the peer's, or the bus daemon's on its behalf.
-[[noreturn]] void throw_error_reply(const Message& reply, const std::string& what) {
+// An error reply that came over the bus (the peer's, or the bus daemon's on its behalf), or
+// sd-bus's own NoReply at the deadline. NOTE: that NoReply is told from the daemon's, which
+// says the peer left without answering, by the clock: sd-bus's timer is the call's deadline,
+// so it can fire only once the deadline has passed.
+[[noreturn]] void throw_error_reply(const Message& reply, const std::string& what, bool before_deadline) {
     const sd_bus_error* error = sd_bus_message_get_error(reply.get());
     const std::string name = error && error->name ? error->name : "";
-    // sd-bus answers a call itself with NoReply once its own timeout (the deadline) passed.
+    const std::string reason = error && error->message ? error->message : "";
+    if (name == SD_BUS_ERROR_NO_REPLY && before_deadline)
+        throw PeerLeftError(what + " had no answer: it left the bus (" + name + ")");
     if (name == SD_BUS_ERROR_NO_REPLY) throw TimeoutError(what + " had no answer within its deadline");
     if (name == SD_BUS_ERROR_DISCONNECTED) throw_lost(ECONNRESET);
-    throw CallError(name, what + " failed: " + name +
-                              (error && error->message ? std::string(": ") + error->message : ""));
+    throw CallError(name, reason, what + " failed: " + name + (reason.empty() ? "" : ": " + reason));
 }
 
 }  // namespace
@@ -146,7 +150,7 @@ Message Bus::call(Message& call, Clock::time_point deadline) const {
     if (!sd_bus_message_is_method_error(reply.get(), nullptr)) return reply;
     // sd-bus answers the calls it still waits for itself when the connection ends.
     if (sd_bus_is_open(bus_.get()) <= 0) throw_lost(ECONNRESET);
-    throw_error_reply(reply, what);
+    throw_error_reply(reply, what, Clock::now() < deadline);
 }
 
 bool Bus::serve_until(const std::function<bool()>& done, Clock::time_point deadline) const {

@@ -38,9 +38,9 @@ public:
     Message method_call(const Target& target, const char* member) const;
     // Sends `call` and waits for its reply until `deadline`, however much else keeps arriving;
     // calls to objects exported on this connection that arrive meanwhile are served. An error
-    // reply that came over the bus throws CallError, no reply by the deadline TimeoutError, a
-    // lost bus std::runtime_error, a failure on this side (sd-bus would not send the call)
-    // LocalError.
+    // reply that came over the bus throws CallError, the peer's leaving before it answered
+    // PeerLeftError, no reply by the deadline TimeoutError, a lost bus std::runtime_error, a
+    // failure on this side (sd-bus would not send the call) LocalError.
     Message call(Message& call, Clock::time_point deadline) const;
     // Serves incoming messages until `done` holds; false when the deadline came first, also
     // while messages keep arriving. Throws std::runtime_error when the bus is lost.

@@ -9,21 +9,33 @@
 namespace velvane::dbus {
 
 // A D-Bus error reply, with the error's name kept (org.freedesktop.DBus.Error.ServiceUnknown,
-// or a peer's own) so that a caller can tell a refusal from a fault.
+// or a peer's own) so that a caller can tell a refusal from a fault, and the reply's own text
+// (`reason`), which a caller puts in its own words.
 class CallError : public std::runtime_error {
 public:
-    CallError(std::string name, const std::string& message)
-        : std::runtime_error(message), name_(std::move(name)) {}
+    CallError(std::string name, std::string reason, const std::string& message)
+        : std::runtime_error(message), name_(std::move(name)), reason_(std::move(reason)) {}
     const std::string& name() const noexcept { return name_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     std::string name_;
+    std::string reason_;
 };
 
 // No reply came before the call's deadline.
 class TimeoutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The peer left the bus (quit, crashed, or closed its connection) before answering: the bus
+// daemon said so with NoReply, before the deadline. NOTE: a TimeoutError too, so that a caller
+// that tells a leaving peer by its own means (an early timeout, the name's new owner) goes on
+// doing so; catch this first to say what happened.
+class PeerLeftError : public TimeoutError {
+public:
+    using TimeoutError::TimeoutError;
 };
 
 // A call that failed on velvane's side of the connection (sd-bus would not send it, or ran out

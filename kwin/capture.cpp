@@ -8,6 +8,7 @@
 #include "core/exceptions.hpp"
 #include "core/screenshot.hpp"
 #include "kwin/capture_helper.hpp"
+#include "kwin/channel.hpp"
 #include "kwin/screenshot_call.hpp"
 #include "kwin/screenshot_pipe.hpp"
 #include "kwin/screenshot_pixels.hpp"
@@ -16,6 +17,10 @@ namespace velvane::kwin {
 namespace {
 
 const char* const kKWinFrom68 = "KWin from 6.8 needs nothing of the kind.";
+// The bus daemon's answer for a peer that left without answering, as the helper relays it.
+const char* const kNoReply = "org.freedesktop.DBus.Error.NoReply";
+// Asking who owns KWin's name gets time of its own, also after the capture's has passed.
+constexpr auto kOwnerTimeout = std::chrono::milliseconds(1000);
 
 // `path` as one word of a POSIX shell's command line.
 std::string shell_word(const std::string& path) {
@@ -48,14 +53,33 @@ std::string shell_word(const std::string& path) {
 
 bool is_missing_service(const std::string& name) {
     return name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
-           name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
-           name == "org.freedesktop.DBus.Error.UnknownObject" ||
+           name == "org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+bool is_missing_method(const std::string& name) {
+    return name == "org.freedesktop.DBus.Error.UnknownObject" ||
            name == "org.freedesktop.DBus.Error.UnknownInterface" ||
            name == "org.freedesktop.DBus.Error.UnknownMethod";
 }
 
-// KWin's error reply `name` (`message` its text) as velvane reports it.
-[[noreturn]] void throw_refusal(const std::string& name, const std::string& message,
+// Whether KWin itself is on the bus: ScreenShot2's name is missing both when KWin runs without
+// its screenshot plugin and when KWin is gone, and only the second is worth a user's restart.
+bool kwin_runs(const dbus::Bus& bus) {
+    try {
+        return !bus.owner_of(kKWinName, dbus::Clock::now() + kOwnerTimeout).empty();
+    } catch (const std::exception&) {
+        return true;  // the bus cannot tell: the plugin's absence is the likelier answer
+    }
+}
+
+[[noreturn]] void throw_kwin_quit() {
+    throw std::runtime_error("KWin quit during velvane's capture of the window (it left the session "
+                             "bus without answering, " + std::string(kNoReply) + ")");
+}
+
+// The error reply `name` (`reason` its text) that KWin, or the bus on its behalf, gave the
+// capture, as velvane reports it.
+[[noreturn]] void throw_refusal(const dbus::Bus& bus, const std::string& name, const std::string& reason,
                                 const CaptureSettings& settings) {
     if (name == kNotAuthorized) throw_not_authorized(settings.helper);
     if (name == kInvalidWindow) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
@@ -65,10 +89,15 @@ bool is_missing_service(const std::string& name) {
             "KWin captures only while it composites with OpenGL, so a session without GPU "
             "compositing (QPainter, no render node) answers every capture so, as it does for a "
             "window that is kept out of captures");
-    if (is_missing_service(name))
-        throw std::runtime_error("KWin offers no window capture on this session bus (" + name +
-                                 "): its screenshot plugin (org.kde.KWin.ScreenShot2) is not loaded");
-    throw std::runtime_error("KWin did not capture the window: " + message);
+    if (name == kNoReply) throw_kwin_quit();
+    if (is_missing_service(name) && !kwin_runs(bus))
+        throw std::runtime_error("KWin is not running on this session bus (nobody owns " +
+                                 std::string(kKWinName) + ", " + name + ")");
+    if (is_missing_service(name) || is_missing_method(name))
+        throw std::runtime_error("KWin offers no window capture on this session bus: its screenshot "
+                                 "plugin (org.kde.KWin.ScreenShot2) is not loaded (" + name + ")");
+    throw std::runtime_error("KWin refused to capture the window" + (reason.empty() ? "" : ": " + reason) +
+                             " (" + name + ")");
 }
 
 core::Screenshot read_image(Pipe& pipe, const ImageDescription& image, core::Size frame,
@@ -80,8 +109,8 @@ core::Screenshot read_image(Pipe& pipe, const ImageDescription& image, core::Siz
     return frame_image(bytes.data(), image, frame);
 }
 
-core::Screenshot capture_through_helper(const std::string& internal_id, core::Size frame,
-                                        const CaptureSettings& settings,
+core::Screenshot capture_through_helper(const dbus::Bus& bus, const std::string& internal_id,
+                                        core::Size frame, const CaptureSettings& settings,
                                         dbus::Clock::time_point deadline) {
     if (settings.helper.empty() || access(settings.helper.c_str(), X_OK) != 0)
         throw_no_helper(settings.helper);
@@ -89,7 +118,8 @@ core::Screenshot capture_through_helper(const std::string& internal_id, core::Si
     const auto report = run_capture_helper(settings.helper, internal_id, pipe.write_end.get(), deadline);
     switch (report.kind) {
         case CaptureReport::Kind::image: return read_image(pipe, report.image, frame, deadline);
-        case CaptureReport::Kind::refused: throw_refusal(report.error_name, report.message, settings);
+        case CaptureReport::Kind::refused:
+            throw_refusal(bus, report.error_name, report.message, settings);
         case CaptureReport::Kind::failed: break;
     }
     throw std::runtime_error("velvane's capture helper failed: " + report.message);
@@ -115,9 +145,14 @@ core::Screenshot capture_window(const dbus::Bus& bus, const std::string& interna
         const auto image = call_capture_window(bus, internal_id, pipe.write_end.get(), deadline);
         return read_image(pipe, image, frame, deadline);
     } catch (const dbus::CallError& error) {
-        if (error.name() != kNotAuthorized) throw_refusal(error.name(), error.what(), settings);
+        if (error.name() != kNotAuthorized) throw_refusal(bus, error.name(), error.reason(), settings);
+    } catch (const dbus::PeerLeftError&) {
+        throw_kwin_quit();
+    } catch (const dbus::TimeoutError&) {
+        throw dbus::TimeoutError("KWin did not answer within " + std::to_string(settings.timeout.count()) +
+                                 " ms (capturing the window)");
     }
-    return capture_through_helper(internal_id, frame, settings, deadline);
+    return capture_through_helper(bus, internal_id, frame, settings, deadline);
 }
 
 }  // namespace velvane::kwin

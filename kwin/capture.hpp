@@ -18,8 +18,10 @@ namespace velvane::kwin {
 // Throws core::exceptions::PermissionDeniedException when KWin refuses the helper too (its
 // message says what to run to grant it), core::exceptions::WindowDoesNotValidException for a
 // window KWin no longer knows, std::invalid_argument for an id that is not KWin's shape,
-// core::exceptions::InvalidSizeException for an empty frame, std::runtime_error for anything
-// else (KWin cancelling: no GPU compositing; no answer in time; pixels velvane does not read).
+// core::exceptions::InvalidSizeException for an empty frame, dbus::TimeoutError when KWin did
+// not answer in time, std::runtime_error for anything else (KWin quitting during the capture or
+// not running; KWin cancelling: no GPU compositing; KWin's other refusals, its reason and error
+// name last; pixels velvane does not read).
 core::Screenshot capture_window(const dbus::Bus& bus, const std::string& internal_id,
                                 core::Size frame);
 

@@ -13,7 +13,7 @@ struct CaptureReport {
     Kind kind = Kind::failed;
     ImageDescription image;  // kind image
     std::string error_name;  // kind refused: KWin's D-Bus error name
-    std::string message;     // kinds refused and failed
+    std::string message;     // kind refused: KWin's own text; kind failed: velvane's words
 };
 
 // "image <format> <width> <height> <stride> <scale>", "refused <error name> <message>" or

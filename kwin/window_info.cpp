@@ -96,14 +96,15 @@ nlohmann::json window_info(const dbus::Bus& bus, const std::string& id,
                              "org.freedesktop.DBus.Error.UnknownInterface"}))
             throw std::runtime_error("this KWin offers no getWindowInfo on /KWin (" + error.name() +
                                      "); velvane serves KDE Plasma 6's KWin");
-        throw;
-    } catch (const dbus::TimeoutError& error) {
-        // NOTE: the bus daemon answers a call whose peer disconnected with NoReply at once,
-        // which the bus reports as a timeout: one that comes early is KWin leaving.
-        if (Clock::now() < deadline)
-            throw std::runtime_error("KWin left the session bus during velvane's call");
-        throw dbus::TimeoutError("KWin did not answer velvane within " +
-                                 std::to_string(timeout.count()) + " ms: " + error.what());
+        throw std::runtime_error("KWin failed to read a window" +
+                                 (error.reason().empty() ? "" : ": " + error.reason()) + " (" +
+                                 error.name() + ")");
+    } catch (const dbus::PeerLeftError&) {
+        throw std::runtime_error("KWin quit while velvane read a window (it left the session bus "
+                                 "without answering, org.freedesktop.DBus.Error.NoReply)");
+    } catch (const dbus::TimeoutError&) {
+        throw dbus::TimeoutError("KWin did not answer within " + std::to_string(timeout.count()) +
+                                 " ms (reading a window)");
     }
 }
 

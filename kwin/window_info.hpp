@@ -16,8 +16,8 @@ inline constexpr std::chrono::milliseconds kInfoTimeout{3000};
 
 // getWindowInfo(id) on org.kde.KWin, the map's values as JSON (strings, booleans, numbers;
 // other values left out): empty when KWin has no window of that id. Throws std::runtime_error
-// saying KWin is absent, left during the call or offers no getWindowInfo; dbus::TimeoutError
-// when KWin did not answer by `timeout`.
+// saying KWin is absent, quit during the call, offers no getWindowInfo or failed (its reason and
+// error name); dbus::TimeoutError when KWin did not answer by `timeout`.
 nlohmann::json window_info(const dbus::Bus& bus, const std::string& id,
                            std::chrono::milliseconds timeout = kInfoTimeout);
 

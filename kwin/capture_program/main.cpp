@@ -36,6 +36,15 @@ int failed(const std::string& message) {
     return report(outcome, kFailed);
 }
 
+// KWin's error reply, or the bus daemon's for it: its name and its own text.
+int refused(const std::string& name, const std::string& reason) {
+    CaptureReport outcome;
+    outcome.kind = CaptureReport::Kind::refused;
+    outcome.error_name = name;
+    outcome.message = reason;
+    return report(outcome, kRefused);
+}
+
 // Descriptor 3 is a pipe open for writing, as the module hands it over.
 bool holds_writing_pipe() {
     struct stat status {};
@@ -57,11 +66,13 @@ int capture(const std::string& window_id) {
         close(kPipeDescriptor);
         return report(outcome, kCaptured);
     } catch (const velvane::dbus::CallError& error) {
-        CaptureReport outcome;
-        outcome.kind = CaptureReport::Kind::refused;
-        outcome.error_name = error.name();
-        outcome.message = error.what();
-        return report(outcome, kRefused);
+        return refused(error.name(), error.reason());
+    } catch (const velvane::dbus::PeerLeftError&) {
+        // Relayed as the bus daemon said it, so that the module words it as for its own call.
+        return refused("org.freedesktop.DBus.Error.NoReply", "KWin left the session bus without answering");
+    } catch (const velvane::dbus::TimeoutError&) {
+        const auto waited = std::chrono::milliseconds(kDeadline).count();
+        return failed("KWin did not answer within " + std::to_string(waited) + " ms (capturing the window)");
     } catch (const std::exception& error) {
         return failed(error.what());
     }

@@ -30,26 +30,35 @@ class Peer {
 public:
     explicit Peer(const std::string& address)
         : bus_(Bus::at(address, in(5s))),
-          object_(bus_, "/test", [](Message& call) {
+          object_(bus_, "/test", [this](Message& call) {
               std::string member = sd_bus_message_get_member(call.get());
               if (member == "Fail") throw std::runtime_error("the peer failed on purpose");
-              if (member == "Mute") return;
+              if (member == "Mute") {
+                  held_ = true;
+                  return;
+              }
               reply_string(call, call.read_string());
           }),
           // Served in short slices, so that the thread sees `stop_` soon after it is set.
           thread_([this] {
               while (!stop_) bus_.serve_until([this] { return stop_.load(); }, in(20ms));
           }) {}
-    ~Peer() {
-        stop_ = true;
-        thread_.join();
-    }
+    ~Peer() { leave(); }
     const std::string& name() const { return bus_.unique_name(); }
+    // Whether a "Mute" call came (and is held unanswered).
+    bool held() const { return held_; }
+    // Closes the connection, as a peer that quits does, with any held call unanswered.
+    void leave() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        sd_bus_close(bus_.get());
+    }
 
 private:
     Bus bus_;
     ExportedObject object_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> held_{false};
     std::thread thread_;
 };
 
@@ -92,6 +101,8 @@ TEST_F(DbusBus, ErrorRepliesKeepTheirName) {
         FAIL() << "a failing handler answered";
     } catch (const CallError& error) {
         EXPECT_EQ(error.name(), "org.velvane.Error.Failed");
+        // The peer's own text apart, for a caller that words the failure itself.
+        EXPECT_EQ(error.reason(), "the peer failed on purpose");
         EXPECT_NE(std::string(error.what()).find("the peer failed on purpose"), std::string::npos)
             << error.what();
     }
@@ -109,11 +120,44 @@ TEST_F(DbusBus, APeerThatNeverAnswersEndsAtTheDeadline) {
     Bus bus = Bus::at(bus_->address(), in(5s));
     auto call = call_peer(bus, peer, "Mute");
     auto start = Clock::now();
-    EXPECT_THROW(bus.call(call, in(300ms)), TimeoutError);
+    try {
+        bus.call(call, in(300ms));
+        ADD_FAILURE() << "a mute peer answered";
+    } catch (const PeerLeftError& error) {
+        ADD_FAILURE() << "a peer still on the bus was said to have left: " << error.what();
+    } catch (const TimeoutError& error) {
+        EXPECT_NE(std::string(error.what()).find("had no answer within its deadline"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_GE(Clock::now() - start, 300ms);
     EXPECT_LT(Clock::now() - start, 3s);
     // The connection is still good for the next call.
     auto echo = call_peer(bus, peer, "Echo");
     EXPECT_EQ(bus.call(echo, in(5s)).read_string(), "hello");
+}
+
+// A peer that quits while velvane waits for its answer is no timeout: the bus daemon says at
+// once that it left, long before the deadline.
+TEST_F(DbusBus, APeerThatLeavesMidCallIsToldFromATimeout) {
+    Peer peer(bus_->address());
+    Bus bus = Bus::at(bus_->address(), in(5s));
+    auto call = call_peer(bus, peer, "Mute");
+    std::thread leaving([&peer] {
+        if (testing_support::eventually([&peer] { return peer.held(); })) peer.leave();
+    });
+    const auto start = Clock::now();
+    try {
+        bus.call(call, in(5s));
+        ADD_FAILURE() << "a peer that left answered";
+    } catch (const PeerLeftError& error) {
+        EXPECT_NE(std::string(error.what()).find("Mute to " + peer.name() + " had no answer: it left the bus"),
+                  std::string::npos) << error.what();
+    } catch (const TimeoutError& error) {
+        ADD_FAILURE() << "a peer's leaving was taken for a timeout: " << error.what();
+    }
+    leaving.join();
+    EXPECT_TRUE(peer.held()) << "the call never reached the peer";
+    EXPECT_LT(Clock::now() - start, 3s);
 }
 
 struct FloodCase {

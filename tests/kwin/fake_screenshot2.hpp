@@ -1,6 +1,7 @@
 // A stand-in for KWin's org.kde.KWin.ScreenShot2 on a private bus: it answers CaptureWindow
 // as the test sets (a description and known pixels written to the pipe after the reply, as KWin
-// does, or an error, or nothing), and refuses callers by their executable as KWin up to 6.7 does.
+// does, or an error, or nothing, or it quits mid-call), and refuses callers by their executable
+// as KWin up to 6.7 does.
 #pragma once
 
 #include <fcntl.h>
@@ -41,6 +42,7 @@ struct Answer {
     std::vector<unsigned char> pixels;
     PipeEnd end = PipeEnd::closed;
     bool silent = false;  // answers nothing at all
+    bool quits = false;   // holds the call unanswered and leaves the bus, as a KWin that quits
 };
 
 // A raw 2x2 description as KWin 6.7 sends a window's: RGBA8888_Premultiplied.
@@ -68,8 +70,10 @@ public:
         request.append("su", "org.kde.KWin.ScreenShot2", 0u);
         bus_.call(request, dbus::Clock::now() + std::chrono::seconds(10));
         thread_ = std::thread([this] {
-            while (!stop_) bus_.serve_until([this] { return stop_.load(); },
-                                            dbus::Clock::now() + std::chrono::milliseconds(50));
+            const auto done = [this] { return stop_ || quitting_; };
+            while (!done()) bus_.serve_until(done, dbus::Clock::now() + std::chrono::milliseconds(50));
+            // Outside sd-bus's dispatch: the daemon answers the held call for the stand-in.
+            if (quitting_) sd_bus_close(bus_.get());
         });
     }
     ~FakeScreenShot2() {
@@ -134,6 +138,10 @@ private:
             return;
         }
         if (answer_.silent) return;
+        if (answer_.quits) {
+            quitting_ = true;
+            return;
+        }
         if (!answer_.error.empty()) {
             sd_bus_reply_method_errorf(m, answer_.error.c_str(), "the stand-in's error");
             return;
@@ -188,6 +196,7 @@ private:
     dbus::Bus bus_;
     dbus::ExportedObject object_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> quitting_{false};
     std::thread thread_;
     std::vector<std::thread> writers_;  // touched by the serving thread alone until it is joined
     mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 // windows go the same way.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,12 +15,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/exceptions.hpp"
 #include "core/screenshot.hpp"
 #include "kwin/capture.hpp"
 #include "tests/kwin/kwin_session.hpp"
 #include "tests/kwin/program_output.hpp"
+#include "tests/kwin/temporary_folder.hpp"
 
 namespace velvane::kwin {
 namespace {
@@ -126,6 +129,46 @@ TEST_P(UnderKWin, WithKWinsChecksOffTheModuleCallsKWinItself) {
     // A window KWin does not know (closed meanwhile) is KWin's InvalidWindow.
     EXPECT_THROW(capture("", "{00000000-0000-4000-8000-000000000000}"),
                  core::exceptions::WindowDoesNotValidException);
+}
+
+bool file_holds(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
+
+// KWin killed while it holds velvane's capture: stopped first, so that the call is sure to wait
+// in it (the bus's monitor shows it delivered), then killed. That is KWin quitting, said so as
+// soon as the bus tells it, never a KWin that did not answer in time.
+TEST_P(UnderKWin, AKWinKilledMidCaptureIsSaidToHaveQuit) {
+    VELVANE_NEED("dbus-monitor");
+    start({{"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
+    const pid_t kwin =
+        session_->bus().owner_process("org.kde.KWin.ScreenShot2", dbus::Clock::now() + kDeadline);
+    ASSERT_GT(kwin, 0);
+    TemporaryFolder folder;
+    const std::string seen = folder / "monitor";
+    Process monitor({"sh", "-c", "exec dbus-monitor --address \"$0\" type=method_call,member=CaptureWindow >\"$1\"",
+                     session_->bus_address(), seen});
+    // dbus-monitor gives up its name once it monitors.
+    ASSERT_TRUE(eventually([&] { return file_holds(seen, "member=NameLost"); })) << "dbus-monitor did not start";
+    ASSERT_EQ(kill(kwin, SIGSTOP), 0);
+    std::string message;
+    std::thread capturing([&] {
+        try {
+            capture("");
+            message = "captured";
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+    });
+    const bool delivered = eventually([&] { return file_holds(seen, "member=CaptureWindow"); });
+    kill(kwin, SIGKILL);
+    capturing.join();
+    EXPECT_TRUE(delivered) << "the capture never reached the bus";
+    EXPECT_EQ(message,
+              "KWin quit during velvane's capture of the window (it left the session bus without "
+              "answering, org.freedesktop.DBus.Error.NoReply)");
 }
 
 INSTANTIATE_TEST_SUITE_P(KWin, UnderKWin, testing::Values(kFoot, kXterm),

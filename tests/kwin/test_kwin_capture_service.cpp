@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"missing_type", {"", without(kFields, "type"), kQuad}, "the image's \"type\""},
         PixelCase{"empty_reply", {"", {}, {}}, "the image's \"type\""},
         PixelCase{"not_raw", {"", with(kFields, s("type", "png")), kQuad}, "reads only \"raw\""},
-        PixelCase{"no_answer", {"", {}, {}, PipeEnd::closed, true}, "no answer within its deadline"}),
+        PixelCase{"no_answer", {"", {}, {}, PipeEnd::closed, true},
+                  "KWin did not answer within 1500 ms (capturing the window)"}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StandIn, AsksForTheFrameWithoutShadowOrCursor) {
@@ -180,10 +181,63 @@ TEST_F(StandIn, AWindowKWinDoesNotKnowIsInvalid) {
     EXPECT_EQ(failure<core::exceptions::WindowDoesNotValidException>(), "Window does not valid");
 }
 
-TEST_F(StandIn, NoScreenShot2OnTheBusSaysSo) {
-    const auto message = failure<std::runtime_error>();
-    EXPECT_NE(message.find("offers no window capture on this session bus"), std::string::npos) << message;
+// No ScreenShot2 on the bus: a KWin without its screenshot plugin, or no KWin at all (one that
+// quit since the window was listed), each said as what it is.
+TEST_F(StandIn, NoScreenShot2OnTheBusSaysWhy) {
+    EXPECT_EQ(failure<std::runtime_error>(),
+              "KWin is not running on this session bus (nobody owns org.kde.KWin, "
+              "org.freedesktop.DBus.Error.ServiceUnknown)");
+    auto kwin = dbus::Bus::at(bus_->address(), dbus::Clock::now() + kDeadline);
+    auto request = kwin.method_call({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"},
+                                    "RequestName");
+    request.append("su", "org.kde.KWin", 0u);
+    kwin.call(request, dbus::Clock::now() + kDeadline);
+    EXPECT_EQ(failure<std::runtime_error>(),
+              "KWin offers no window capture on this session bus: its screenshot plugin "
+              "(org.kde.KWin.ScreenShot2) is not loaded (org.freedesktop.DBus.Error.ServiceUnknown)");
 }
+
+struct WordedCase {
+    const char* name;
+    Answer answer;
+    bool through_helper;  // KWin refuses the caller and answers the granted helper
+    const char* message;  // the whole message: velvane's words, KWin's error name last
+};
+void PrintTo(const WordedCase& c, std::ostream* os) { *os << c.name; }
+
+class InVelvanesWords : public StandIn, public testing::WithParamInterface<WordedCase> {};
+
+// What KWin did, told in velvane's words whichever way the capture went, with no call or bus
+// name of the plumbing; a KWin that quits mid-call is no timeout.
+TEST_P(InVelvanesWords, SaysWhatKWinDid) {
+    const auto& c = GetParam();
+    serve(c.answer, c.through_helper ? kHelper : "");
+    EXPECT_EQ(failure<std::runtime_error>(), c.message);
+    // KWin got the call it quit during: the capture never failed before reaching it.
+    EXPECT_EQ(fake_->calls().size(), c.through_helper ? 2u : 1u);
+}
+
+Answer quitting() {
+    Answer answer;
+    answer.quits = true;
+    return answer;
+}
+
+const char* const kQuit =
+    "KWin quit during velvane's capture of the window (it left the session bus without answering, "
+    "org.freedesktop.DBus.Error.NoReply)";
+const char* const kRefused =
+    "KWin refused to capture the window: the stand-in's error (org.kde.KWin.ScreenShot2.Error.FileDescriptor)";
+
+INSTANTIATE_TEST_SUITE_P(
+    KWin, InVelvanesWords,
+    testing::Values(WordedCase{"quits", quitting(), false, kQuit},
+                    WordedCase{"quits_under_the_helper", quitting(), true, kQuit},
+                    WordedCase{"refuses", error_answer("org.kde.KWin.ScreenShot2.Error.FileDescriptor"),
+                               false, kRefused},
+                    WordedCase{"refuses_the_helper",
+                               error_answer("org.kde.KWin.ScreenShot2.Error.FileDescriptor"), true, kRefused}),
+    [](const testing::TestParamInfo<WordedCase>& info) { return std::string(info.param.name); });
 
 // KWin up to 6.7 refuses the test program (the interpreter, in the module) and lets the helper.
 TEST_F(StandIn, TheGrantedHelperCapturesWhereTheCallerIsRefused) {

@@ -191,7 +191,12 @@ TEST_F(KWinWindowReads, AFailedCallSaysWhy) {
     }
     kwin.info_play(testing::FakeKWin::Info::silent);
     auto start = dbus::Clock::now();
-    EXPECT_THROW(w.is_valid(), dbus::TimeoutError);
+    try {
+        w.is_valid();
+        ADD_FAILURE() << "an answer from a silent KWin";
+    } catch (const dbus::TimeoutError& error) {
+        EXPECT_STREQ(error.what(), "KWin did not answer within 3000 ms (reading a window)");
+    }
     EXPECT_GE(dbus::Clock::now() - start, kInfoTimeout);
     kwin.info_play(testing::FakeKWin::Info::vanish);
     start = dbus::Clock::now();
@@ -201,7 +206,7 @@ TEST_F(KWinWindowReads, AFailedCallSaysWhy) {
     } catch (const dbus::TimeoutError& error) {
         ADD_FAILURE() << "KWin's leaving was taken for a timeout: " << error.what();
     } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), HasSubstr("KWin left the session bus"));
+        EXPECT_THAT(error.what(), HasSubstr("KWin quit while velvane read a window"));
     }
     EXPECT_LT(dbus::Clock::now() - start, kInfoTimeout);
 }
