@@ -70,6 +70,46 @@ std::unique_ptr<core::Size> WindowWayland::get_max_size() {
     return std::make_unique<core::Size>(unlimited, unlimited);
 }
 
+// The states come from wlr-foreign-toplevel-management's state event, the compositor's own
+// word to every client. NOTE: sway has no minimised or maximised windows (a window is tiled,
+// floating, fullscreen or in the scratchpad) and never sends those states: there the answers
+// are false, as they are for every window sway shows.
+const Managed& WindowWayland::current_state(const char* operation) const {
+    connection_->require(*toplevel_);
+    return managed(operation);
+}
+
+bool WindowWayland::is_minimized() const {
+    auto call = connection_->display().call();
+    return current_state("tell whether a window is minimised").minimized;
+}
+
+bool WindowWayland::is_maximized() const {
+    auto call = connection_->display().call();
+    return current_state("tell whether a window is maximised").maximized;
+}
+
+bool WindowWayland::is_active() const {
+    auto call = connection_->display().call();
+    return current_state("tell whether a window has the keyboard focus").activated;
+}
+
+// The app id the compositor announces; for an XWayland window sway and labwc announce its
+// X class there (sway's tree gives the same class, so no second source is asked).
+std::string WindowWayland::get_class_name() const {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+    return toplevel_->current_app_id();
+}
+
+// NOTE: no Wayland protocol, and neither sway's IPC nor labwc, lets a client keep a window
+// above the others or tells whether one is.
+bool WindowWayland::is_always_on_top() const {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+    connection_->refuse("tell whether a window is kept above the others", "an always-on-top state");
+}
+
 core::Screenshot WindowWayland::get_screenshot() {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
