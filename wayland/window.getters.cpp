@@ -70,35 +70,39 @@ std::unique_ptr<core::Size> WindowWayland::get_max_size() {
     return std::make_unique<core::Size>(unlimited, unlimited);
 }
 
-// The states come from wlr-foreign-toplevel-management's state event, the compositor's own
-// word to every client. NOTE: sway has no minimised or maximised windows (a window is tiled,
-// floating, fullscreen or in the scratchpad) and never sends those states: there the answers
-// are false, as they are for every window sway shows.
-const Managed& WindowWayland::current_state(const char* operation) const {
+// The geometry source's word where it knows the window (it pairs windows by identifier, so
+// no other window's title can confuse it), else the wlr-foreign-toplevel state event's set.
+Facts WindowWayland::facts(const char* operation) const {
     connection_->require(*toplevel_);
-    return managed(operation);
+    if (auto* source = connection_->geometry())
+        if (auto found = source->facts(*toplevel_)) return *found;
+    const Managed& handle = managed(operation);
+    return Facts{handle.activated, handle.minimized, handle.maximized, handle.app_id};
 }
 
 bool WindowWayland::is_minimized() const {
     auto call = connection_->display().call();
-    return current_state("tell whether a window is minimised").minimized;
+    return facts("tell whether a window is minimised").minimized;
 }
 
 bool WindowWayland::is_maximized() const {
     auto call = connection_->display().call();
-    return current_state("tell whether a window is maximised").maximized;
+    return facts("tell whether a window is maximised").maximized;
 }
 
 bool WindowWayland::is_active() const {
     auto call = connection_->display().call();
-    return current_state("tell whether a window has the keyboard focus").activated;
+    return facts("tell whether a window has the keyboard focus").focused;
 }
 
-// The app id the compositor announces; for an XWayland window sway and labwc announce its
-// X class there (sway's tree gives the same class, so no second source is asked).
+// The geometry source's class where it gives one (sway: an XWayland view's X class, which its
+// foreign-toplevel list leaves empty), else the app id the compositor announces.
 std::string WindowWayland::get_class_name() const {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
+    if (auto* source = connection_->geometry())
+        if (auto found = source->facts(*toplevel_); found && !found->class_name.empty())
+            return found->class_name;
     return toplevel_->current_app_id();
 }
 

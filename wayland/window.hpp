@@ -44,9 +44,9 @@ private:
     // The window's wlr-foreign-toplevel handle; raises PermissionDeniedException naming
     // `operation` where the compositor offers none.
     Managed& managed(const char* operation) const;
-    // The window's handle, current after a round trip (see managed()); raises
-    // WindowDoesNotValidException when the window has closed.
-    const Managed& current_state(const char* operation) const;
+    // The window's state after a round trip; raises WindowDoesNotValidException when it has
+    // closed, and PermissionDeniedException naming `operation` when nothing tells it.
+    Facts facts(const char* operation) const;
 
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<Toplevel> toplevel_;

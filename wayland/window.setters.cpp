@@ -34,6 +34,10 @@ void WindowWayland::set_minimize(bool is_minimize) {
 void WindowWayland::set_fullscreen(bool is_maximize) {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
+    // sway has no maximised state to leave; its own command reaches a window whose handle
+    // cannot be paired too (an XWayland window, whose app id sway's list leaves empty).
+    auto* source = connection_->geometry();
+    if (!is_maximize && source && source->leave_fullscreen(*toplevel_)) return;
     auto& handle = managed("maximise or restore a window");
     request(handle, is_maximize ? Change::maximise : Change::unmaximise);
     if (!is_maximize) request(handle, Change::leave_fullscreen);
