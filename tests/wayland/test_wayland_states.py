@@ -195,11 +195,29 @@ def test_every_state_call_of_a_closed_window_says_it_is_not_valid(desk, title):
             call()
 
 
-@pytest.mark.parametrize("desk", ["labwc"], indirect=True)
+def focus_none(desk, client):
+    """Has the desktop focus no window: labwc's task bar minimises the only one; sway's own
+    command moves to an empty workspace (returns the command that comes back)."""
+    if desk.name == "labwc":
+        desk.taskbar.request(client.title, "minimize")
+        return None
+    workspace = desk.compositor.swaymsg("-t", "get_workspaces")
+    back = next(w["name"] for w in workspace if w["focused"])
+    desk.compositor.swaymsg("workspace", "velvane-empty")
+    return back
+
+
+@pytest.mark.parametrize("desk", NAMES, indirect=True)
 def test_no_active_window_once_the_desktop_focuses_none(desk, title):
     client = desk.open("foot", title)
-    desk.taskbar.request(client.title, "minimize")
-    wait_for(lambda: not any("activated" in w.states for w in desk.taskbar.windows()),
-             "labwc to focus no window")
-    with pytest.raises(WindowDoesNotFoundException, match="^Window does not found$"):
-        velvane.get_finder().get_active_window()
+    back = focus_none(desk, client)
+    try:
+        wait_for(lambda: not any("activated" in w.states for w in desk.taskbar.windows()),
+                 f"{desk.name} to focus no window")
+        if desk.name == "sway":
+            assert not desk.compositor.view(title)["focused"]
+        with pytest.raises(WindowDoesNotFoundException, match="^Window does not found$"):
+            velvane.get_finder().get_active_window()
+    finally:
+        if back:
+            desk.compositor.swaymsg("workspace", back)
