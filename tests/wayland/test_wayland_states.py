@@ -221,3 +221,35 @@ def test_no_active_window_once_the_desktop_focuses_none(desk, title):
     finally:
         if back:
             desk.compositor.swaymsg("workspace", back)
+
+
+TWINS = ("c03020", "20c030")
+
+
+def colour_of(window):
+    """The window's colour, read from the middle of its own capture."""
+    image = window.get_screenshot()
+    return "%02x%02x%02x" % tuple(int(v) for v in image[image.shape[0] // 2, image.shape[1] // 2])
+
+
+@pytest.mark.parametrize("desk", ["labwc"], indirect=True)
+def test_twins_the_finder_cannot_tell_apart_are_refused_not_guessed(desk, title):
+    """Twins (one title, one app id) open before the finder: their handles cannot be paired with
+    certainty, so velvane names the window with the focus only where it knows which it is."""
+    for colour in TWINS:
+        desk.clients.gtk(title, colour)
+    # labwc focuses the newer twin as it maps.
+    wait_for(lambda: ["activated" in w.states for w in desk.taskbar.windows() if w.title == title]
+             == [False, True], "labwc to focus the newer twin")
+    finder = velvane.get_finder()
+    try:
+        active = finder.get_active_window()
+    except PermissionDeniedException as refused:
+        assert "cannot tell for sure which window has the keyboard focus" in str(refused)
+    else:
+        assert colour_of(active) == TWINS[1]
+    for window in (w for w in finder.get_all_windows() if w.get_title() == title):
+        try:
+            assert window.is_active() == (colour_of(window) == TWINS[1])
+        except PermissionDeniedException as refused:
+            assert "cannot tell for sure which" in str(refused)
