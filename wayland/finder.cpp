@@ -70,8 +70,8 @@ std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int proces
 }
 
 // The window the geometry source says has the focus, else the one whose wlr-foreign-toplevel
-// state holds `activated`. One the compositor says is
-// activated but that velvane cannot pair with a listed window is refused, not reported as none.
+// state holds `activated`; one the compositor says is activated but that velvane cannot pair
+// with a listed window is refused, not reported as none.
 std::shared_ptr<core::Window> FinderWayland::get_active_window() const {
     auto call = connection_->display().call();
     auto windows = connection_->windows();

@@ -140,9 +140,13 @@ std::optional<Facts> SwayGeometry::facts(const Toplevel& toplevel) {
     return Facts{view->focused, false, false, view->app_id};
 }
 
+// A focused view that sway gives no identifier tells nothing: the protocol's state is asked.
 std::optional<std::string> SwayGeometry::focused() {
-    for (SwayView& view : through_ipc([this] { return ipc_->views(); }))
-        if (view.focused) return std::move(view.foreign_toplevel_identifier);
+    for (SwayView& view : through_ipc([this] { return ipc_->views(); })) {
+        if (!view.focused) continue;
+        if (view.foreign_toplevel_identifier.empty()) return std::nullopt;
+        return std::move(view.foreign_toplevel_identifier);
+    }
     return std::string();
 }
 
