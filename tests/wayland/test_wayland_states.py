@@ -46,7 +46,9 @@ class Desk:
         class; labwc's app id as it announces it to a task bar."""
         if self.name == "sway":
             view = self.compositor.view(title)
-            return view["app_id"] if view["shell"] == "xdg_shell" else view["window_properties"]["class"]
+            if view["shell"] == "xwayland":
+                return view["window_properties"]["class"]
+            return view["app_id"]
         return self.taskbar.window(title).app_id
 
     def activate(self, client):
@@ -154,13 +156,11 @@ def test_states_follow_what_the_desktop_did(desk, kind, changer, change, state, 
     agrees(desk, window, client)
 
 
-WITH_CLASSES = [("sway", "foot"), ("sway", "gtk"), ("sway", "xterm"), ("labwc", "foot"),
-                ("labwc", "gtk")]
 # What each client calls itself: foot its app id, xterm the class part of its WM_CLASS.
 KNOWN_CLASSES = {"foot": "foot", "xterm": "XTerm"}
 
 
-@pytest.mark.parametrize("desk,kind", WITH_CLASSES, indirect=["desk"], ids=map(ids, WITH_CLASSES))
+@pytest.mark.parametrize("desk,kind", KINDS, indirect=["desk"], ids=map(ids, KINDS))
 def test_class_name_is_the_one_the_desktop_gives(desk, kind, title):
     desk.open(kind, title)
     found = velvane.get_finder().get_window_by_title(title).get_class_name()
