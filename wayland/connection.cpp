@@ -187,6 +187,14 @@ std::vector<std::shared_ptr<Toplevel>> Connection::windows() {
     return windows;
 }
 
+bool Connection::activated_unpaired() const {
+    if (!manages()) return false;
+    return std::any_of(management_->handles().begin(), management_->handles().end(),
+                       [](const auto& managed) {
+                           return managed->activated && !managed->paired && !managed->closed;
+                       });
+}
+
 void Connection::require(const Toplevel& toplevel) {
     display_.roundtrip();
     check_listing();

@@ -45,6 +45,9 @@ public:
     std::vector<std::shared_ptr<Toplevel>> windows();
     // One round trip; throws WindowDoesNotValidException when the window has closed.
     void require(const Toplevel& toplevel);
+    // Whether a handle the compositor says is activated is paired with no listed window
+    // (after windows(): see pair_handles).
+    bool activated_unpaired() const;
     // Whether the compositor offers wlr-foreign-toplevel-management (still).
     bool manages() const noexcept { return management_ && !management_->finished(); }
 

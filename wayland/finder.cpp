@@ -69,4 +69,31 @@ std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int proces
     throw_not_found();
 }
 
+// The window the geometry source says has the focus, else the one whose wlr-foreign-toplevel
+// state holds `activated`; one the compositor says is activated but that velvane cannot pair
+// with a listed window is refused, not reported as none.
+std::shared_ptr<core::Window> FinderWayland::get_active_window() const {
+    auto call = connection_->display().call();
+    auto windows = connection_->windows();
+    if (auto* source = connection_->geometry()) {
+        if (auto focused = source->focused()) {
+            for (auto& toplevel : windows)
+                if (!focused->empty() && toplevel->identifier == *focused)
+                    return std::make_shared<WindowWayland>(connection_, toplevel);
+            if (focused->empty()) throw_not_found();
+        }
+    }
+    if (!connection_->manages())
+        connection_->refuse("tell which window has the keyboard focus", kManagementProtocol);
+    for (auto& toplevel : windows)
+        if (toplevel->managed && toplevel->managed->activated)
+            return std::make_shared<WindowWayland>(connection_, toplevel);
+    if (connection_->activated_unpaired())
+        throw core::exceptions::PermissionDeniedException(
+            std::string("velvane cannot tell for sure which window has the keyboard focus: the ") +
+            kManagementProtocol + " handle the compositor says is activated matches no one "
+            "listed window (another window shares its title and app id)");
+    throw_not_found();
+}
+
 }  // namespace velvane::wayland

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/geometry.hpp"
@@ -22,6 +23,12 @@ struct Placement {
     Rectangle content;
 };
 
+// What a source tells of a window's state and class, in its own words.
+struct Facts {
+    bool focused = false, minimized = false, maximized = false;
+    std::string class_name;  // empty where the source gives none
+};
+
 // A compositor's own channel for what no Wayland protocol gives clients. Each call names the
 // window by its Toplevel (its identifier is ext-foreign-toplevel-list's).
 class GeometrySource {
@@ -38,6 +45,14 @@ public:
     // Focus and close through the source; false when it has no better way than the protocol.
     virtual bool focus(const Toplevel&) { return false; }
     virtual bool kill(const Toplevel&) { return false; }
+    // The window's state and class; none when the source does not know the window or tells
+    // no such thing.
+    virtual std::optional<Facts> facts(const Toplevel&) { return std::nullopt; }
+    // The foreign-toplevel identifier of the window that has the keyboard focus ("" when none
+    // has); none when the source does not tell.
+    virtual std::optional<std::string> focused() { return std::nullopt; }
+    // Takes the window out of the fullscreen state; false when the source has no way to.
+    virtual bool leave_fullscreen(const Toplevel&) { return false; }
     // Sorts the windows top-most first where the source knows the order; else leaves them.
     virtual void order(std::vector<std::shared_ptr<Toplevel>>&) {}
 };

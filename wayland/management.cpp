@@ -24,14 +24,19 @@ void on_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexce
 
 // The state arrives as an array of 32-bit values, each a state the window is in.
 void on_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) noexcept {
-    bool activated = false;
+    auto& managed = of(data);
+    managed.activated = managed.maximized = managed.minimized = false;
     const std::size_t count = states->size / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t value;
         std::memcpy(&value, static_cast<const char*>(states->data) + i * sizeof value, sizeof value);
-        if (value == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) activated = true;
+        switch (value) {
+            case ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED: managed.activated = true; break;
+            case ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED: managed.maximized = true; break;
+            case ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED: managed.minimized = true; break;
+            default: break;  // fullscreen, and states of later versions: none is read
+        }
     }
-    of(data).activated = activated;
 }
 void on_done(void*, zwlr_foreign_toplevel_handle_v1*) noexcept {}
 void on_closed(void* data, zwlr_foreign_toplevel_handle_v1*) noexcept {

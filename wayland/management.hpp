@@ -17,15 +17,17 @@ namespace velvane::wayland {
 // What the compositor offers to manage one window.
 struct Managed {
     std::string title, app_id;
-    bool activated = false;  // the one state read: where nothing tells the stacking, it does
+    // The states the compositor last said the window is in (its state event's whole set).
+    bool activated = false, maximized = false, minimized = false;
     bool closed = false;
     bool paired = false;  // with a listed Toplevel
     Announcement announced;
     Proxy<zwlr_foreign_toplevel_handle_v1> handle;
 };
 
-// The global's interface name.
+// The global's interface name, and the protocol's as refusals name it.
 extern const char* const kManagerInterface;
+inline constexpr const char* kManagementProtocol = "wlr-foreign-toplevel-management-unstable-v1";
 
 class Management {
 public:

@@ -130,6 +130,33 @@ bool SwayGeometry::kill(const Toplevel& toplevel) {
     return true;
 }
 
+// NOTE: sway has no minimised or maximised window (a view is tiled, floating, fullscreen or
+// in the scratchpad): both are false, as sway's own foreign-toplevel state says. The class is
+// the view's app id, or an XWayland view's X class, which sway's foreign-toplevel list leaves
+// empty.
+std::optional<Facts> SwayGeometry::facts(const Toplevel& toplevel) {
+    auto view = view_of(toplevel);
+    if (!view) return std::nullopt;
+    return Facts{view->focused, false, false, view->app_id};
+}
+
+// A focused view that sway gives no identifier tells nothing: the protocol's state is asked.
+std::optional<std::string> SwayGeometry::focused() {
+    for (SwayView& view : through_ipc([this] { return ipc_->views(); })) {
+        if (!view.focused) continue;
+        if (view.foreign_toplevel_identifier.empty()) return std::nullopt;
+        return std::move(view.foreign_toplevel_identifier);
+    }
+    return std::string();
+}
+
+bool SwayGeometry::leave_fullscreen(const Toplevel& toplevel) {
+    const Known* view = known(toplevel);
+    if (!view) return false;
+    through_ipc([&] { ipc_->command(view->con_id, "fullscreen disable"); });
+    return true;
+}
+
 // sway's focus order: the most recently focused view first. Windows sway does not report
 // keep their listed order after those it does.
 void SwayGeometry::order(std::vector<std::shared_ptr<Toplevel>>& toplevels) {

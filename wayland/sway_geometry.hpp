@@ -32,6 +32,9 @@ public:
     bool focus(const Toplevel& toplevel) override;
     bool kill(const Toplevel& toplevel) override;
     void order(std::vector<std::shared_ptr<Toplevel>>& toplevels) override;
+    std::optional<Facts> facts(const Toplevel& toplevel) override;
+    std::optional<std::string> focused() override;
+    bool leave_fullscreen(const Toplevel& toplevel) override;
 
     // How many windows the source remembers.
     std::size_t remembered() const noexcept { return known_.size(); }

@@ -28,6 +28,7 @@ struct Toplevel {
     std::shared_ptr<Managed> managed;  // its wlr-foreign-toplevel handle, once paired
 
     const std::string& current_title() const { return listed ? title : managed->title; }
+    const std::string& current_app_id() const { return listed ? app_id : managed->app_id; }
     bool gone() const { return listed ? closed : managed->closed; }
 };
 

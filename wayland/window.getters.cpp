@@ -70,6 +70,50 @@ std::unique_ptr<core::Size> WindowWayland::get_max_size() {
     return std::make_unique<core::Size>(unlimited, unlimited);
 }
 
+// The geometry source's word where it knows the window (it pairs windows by identifier, so
+// no other window's title can confuse it), else the wlr-foreign-toplevel state event's set.
+Facts WindowWayland::facts(const char* operation) const {
+    connection_->require(*toplevel_);
+    if (auto* source = connection_->geometry())
+        if (auto found = source->facts(*toplevel_)) return *found;
+    const Managed& handle = managed(operation);
+    return Facts{handle.activated, handle.minimized, handle.maximized, handle.app_id};
+}
+
+bool WindowWayland::is_minimized() const {
+    auto call = connection_->display().call();
+    return facts("tell whether a window is minimised").minimized;
+}
+
+bool WindowWayland::is_maximized() const {
+    auto call = connection_->display().call();
+    return facts("tell whether a window is maximised").maximized;
+}
+
+bool WindowWayland::is_active() const {
+    auto call = connection_->display().call();
+    return facts("tell whether a window has the keyboard focus").focused;
+}
+
+// The geometry source's class where it gives one (sway: an XWayland view's X class, which its
+// foreign-toplevel list leaves empty), else the app id the compositor announces.
+std::string WindowWayland::get_class_name() const {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+    if (auto* source = connection_->geometry())
+        if (auto found = source->facts(*toplevel_); found && !found->class_name.empty())
+            return found->class_name;
+    return toplevel_->current_app_id();
+}
+
+// NOTE: no Wayland protocol, and neither sway's IPC nor labwc, lets a client keep a window
+// above the others or tells whether one is.
+bool WindowWayland::is_always_on_top() const {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+    connection_->refuse("tell whether a window is kept above the others", "an always-on-top state");
+}
+
 core::Screenshot WindowWayland::get_screenshot() {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);

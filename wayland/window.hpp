@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/window.hpp"
 #include "wayland/connection.hpp"
@@ -29,6 +30,13 @@ public:
     void to_foreground() override;
     void to_background() override;
 
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_active() const override;
+    std::string get_class_name() const override;
+    void set_always_on_top(bool on_top) override;
+    bool is_always_on_top() const override;
+
 private:
     // The frame-inclusive placement from the compositor's geometry source; raises
     // PermissionDeniedException naming `operation` where there is none.
@@ -36,6 +44,9 @@ private:
     // The window's wlr-foreign-toplevel handle; raises PermissionDeniedException naming
     // `operation` where the compositor offers none.
     Managed& managed(const char* operation) const;
+    // The window's state after a round trip; raises WindowDoesNotValidException when it has
+    // closed, and PermissionDeniedException naming `operation` when nothing tells it.
+    Facts facts(const char* operation) const;
 
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<Toplevel> toplevel_;

@@ -6,12 +6,6 @@
 #include "core/exceptions.hpp"
 
 namespace velvane::wayland {
-namespace {
-
-constexpr const char* kManagement = "wlr-foreign-toplevel-management-unstable-v1";
-
-}  // namespace
-
 // NOTE: a request is followed by a round trip, not a flush alone. A compositor that finds a
 // client's socket hung up drops it without reading what is still buffered, so a request sent
 // just before the finder disconnects would be lost on a busy machine; once the round trip is
@@ -19,11 +13,11 @@ constexpr const char* kManagement = "wlr-foreign-toplevel-management-unstable-v1
 
 Managed& WindowWayland::managed(const char* operation) const {
     if (toplevel_->managed) return *toplevel_->managed;
-    if (!connection_->manages()) connection_->refuse(operation, kManagement);
+    if (!connection_->manages()) connection_->refuse(operation, kManagementProtocol);
     // The two protocols name no common id: a window whose handles cannot be told apart from
     // another's is refused rather than risk acting on the other.
     throw core::exceptions::PermissionDeniedException(
-        std::string("velvane cannot tell for sure which ") + kManagement +
+        std::string("velvane cannot tell for sure which ") + kManagementProtocol +
         " handle is this window's (another window shares its title and app id, or the "
         "compositor's two descriptions of it disagree), so it will not " + operation + " there");
 }
@@ -40,6 +34,10 @@ void WindowWayland::set_minimize(bool is_minimize) {
 void WindowWayland::set_fullscreen(bool is_maximize) {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
+    // sway has no maximised state to leave; its own command reaches a window whose handle
+    // cannot be paired too (an XWayland window, whose app id sway's list leaves empty).
+    auto* source = connection_->geometry();
+    if (!is_maximize && source && source->leave_fullscreen(*toplevel_)) return;
     auto& handle = managed("maximise or restore a window");
     request(handle, is_maximize ? Change::maximise : Change::unmaximise);
     if (!is_maximize) request(handle, Change::leave_fullscreen);
@@ -81,6 +79,12 @@ void WindowWayland::to_foreground() {
     if (!connection_->seat()) connection_->refuse("bring a window to the foreground", "a seat");
     activate(handle, connection_->seat());
     connection_->display().roundtrip();
+}
+
+void WindowWayland::set_always_on_top(bool) {
+    auto call = connection_->display().call();
+    connection_->require(*toplevel_);
+    connection_->refuse("keep a window above the others", "an always-on-top state");
 }
 
 // NOTE: no Wayland protocol lowers a window, and no compositor's own channel does either:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,55 @@ TEST(SwayGeometry, RemembersOnlyTheWindowsSwayStillHas) {
     geometry.order(windows);
     EXPECT_EQ(windows.front(), second);
     EXPECT_EQ(geometry.remembered(), 1u);
+}
+
+// Which view sway's tree says has the focus: its identifier; "" where sway focuses no view
+// (an empty workspace); nothing where the focused view has no identifier, which would
+// otherwise read as no focus at all.
+struct FocusCase {
+    const char* name;
+    int focused_view;  // 0: none
+    bool with_identifier;
+    std::optional<std::string> expected;
+};
+
+class SwayGeometryFocus : public testing::TestWithParam<FocusCase> {};
+
+TEST_P(SwayGeometryFocus, TellsTheFocusedViewOrSaysItCannot) {
+    std::vector<json> views;
+    for (int id : {11, 12}) {
+        json v = view(id, "v", 0, 0);
+        v["focused"] = id == GetParam().focused_view;
+        if (!GetParam().with_identifier) v.erase("foreign_toplevel_identifier");
+        views.push_back(v);
+    }
+    FakeSway sway({{frame(kTree, container(1, views, {12, 11}).dump()), After::keep}});
+    SwayGeometry geometry(std::make_unique<SwayIpc>(sway.path(), std::chrono::milliseconds(300)));
+    EXPECT_EQ(geometry.focused(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, SwayGeometryFocus,
+    testing::Values(FocusCase{"OlderView", 11, true, "ft-11"},
+                    FocusCase{"NoView", 0, true, ""},
+                    FocusCase{"ViewWithoutIdentifier", 12, false, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SwayGeometry, TellsAnXWaylandViewsClassAndFocus) {
+    json xterm = view(11, "x", 0, 0);
+    xterm["shell"] = "xwayland";
+    xterm["app_id"] = nullptr;
+    xterm["window_properties"] = {{"class", "XTerm"}, {"instance", "xterm"}};
+    xterm["focused"] = true;
+    const Answer tree{frame(kTree, container(1, {xterm}, {11}).dump()), After::keep};
+    FakeSway sway({tree, tree});
+    SwayGeometry geometry(std::make_unique<SwayIpc>(sway.path(), std::chrono::milliseconds(300)));
+    auto facts = geometry.facts(*listed("ft-11"));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->class_name, "XTerm");
+    EXPECT_TRUE(facts->focused);
+    EXPECT_FALSE(facts->minimized || facts->maximized);
+    EXPECT_FALSE(geometry.facts(*listed("ft-99")));  // a window sway does not have
 }
 
 // A real sway speaks Wayland; a stand-in for its IPC cuts its reply short, as a sway that

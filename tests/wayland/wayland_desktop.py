@@ -81,6 +81,14 @@ class Client:
             raise AssertionError(f"the GTK window {self.title!r} did not take the title {title!r}")
         self.title = title
 
+    def ask(self, change):
+        """Has a GTK window ask the compositor itself for a change of state ("maximize",
+        "iconify", "fullscreen", "unmaximize", "unfullscreen"); returns once it has read it."""
+        self.process.stdin.write(f"!{change}\n")
+        self.process.stdin.flush()
+        if read_line(self.process.stdout) != "asked":
+            raise AssertionError(f"the GTK window {self.title!r} did not ask to {change}")
+
 
 class Compositor:
     """A headless compositor of our own: a private XDG_RUNTIME_DIR and HOME under `home`."""

@@ -4,8 +4,10 @@
 
 An empty TITLE leaves the title unset. Prints "drawn" on stdout once the window has painted its
 first frame, then runs until it is closed or ended; each line on stdin is a new title for it
-(an empty line clears the title). The colour comes from a style sheet, so no cairo binding is
-needed.
+(an empty line clears the title), answered "retitled", or, beginning with "!", a change of
+state the window asks of the compositor itself (!maximize, !unmaximize, !iconify, !fullscreen,
+!unfullscreen), answered "asked" once the compositor has read the request. The colour comes
+from a style sheet, so no cairo binding is needed.
 """
 
 import sys
@@ -37,6 +39,12 @@ def retitle(_channel, condition, window):
     line = sys.stdin.readline()
     if not line:
         return False
+    if line.startswith("!"):
+        getattr(window, line[1:].strip())()
+        # A round trip: the compositor has read the request once it answers.
+        window_screen().get_display().sync()
+        print("asked", flush=True)
+        return True
     window.set_title(line.rstrip("\n"))
     print("retitled", flush=True)
     return True
