@@ -22,6 +22,8 @@ namespace {
 // Below this many bytes one GetImage reply costs less than copying through shared memory.
 constexpr std::size_t kSharedMemoryThreshold = 256 * 1024;
 
+constexpr const char* kImage = "the window's image";
+
 using ImageReply = Request<xcb_get_image_reply_t, xcb_get_image_cookie_t>;
 using SharedImageReply = Request<xcb_shm_get_image_reply_t, xcb_shm_get_image_cookie_t>;
 
@@ -40,7 +42,7 @@ public:
     NamedPixmap(const Connection& connection, xcb_window_t window)
         : connection_(connection),
           id_(xcb_generate_id(connection.get())),
-          naming_(connection.get(),
+          naming_(connection,
                   xcb_composite_name_window_pixmap_checked(connection.get(), window, id_)) {}
     ~NamedPixmap() {
         if (!xcb_connection_has_error(connection_.get()))
@@ -91,14 +93,14 @@ public:
         std::size_t most = largest_image(connection.setup(), area);
         auto& shared = connection.shared_memory();
         if (connection.extensions().shm && most >= kSharedMemoryThreshold && shared.reserve(most)) {
-            shared_.emplace(c, xcb_shm_get_image(c, source.drawable, x, y, width, height, ~0u,
+            shared_.emplace(connection, xcb_shm_get_image(c, source.drawable, x, y, width, height, ~0u,
                                                  XCB_IMAGE_FORMAT_Z_PIXMAP, shared.segment(), 0),
-                            xcb_shm_get_image_reply);
+                            xcb_shm_get_image_reply, kImage);
             segment_ = &shared;
         } else {
-            plain_.emplace(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source.drawable, x, y,
+            plain_.emplace(connection, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source.drawable, x, y,
                                             width, height, ~0u),
-                           xcb_get_image_reply);
+                           xcb_get_image_reply, kImage);
         }
     }
 
