@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <xcb/xcbext.h>
 
@@ -185,13 +186,40 @@ void Connection::flush() const {
     if (xcb_flush(connection_.get()) <= 0) throw_lost();
 }
 
-void Connection::redirect_windows() {
-    if (redirected_ || !extensions().composite) return;
+// NOTE: Xvfb and Xorg crash (in miValidateTree) when a window wider or taller than a pixmap
+// is redirected; one that grows that large once redirected leaves them running.
+bool Connection::redirect_windows() {
+    if (redirected_) return true;
+    if (!extensions().composite || !top_levels_fit_pixmaps()) return false;
     // NOTE: automatic redirection may share the windows with a compositing manager's
     // manual one, so its error, if any, is of no interest.
     ignore_error(get(), xcb_composite_redirect_subwindows_checked(get(), root(),
                                                                   XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     redirected_ = true;
+    return true;
+}
+
+void Connection::redirect_window(xcb_window_t window) const {
+    ignore_error(get(), xcb_composite_redirect_window_checked(get(), window,
+                                                              XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+}
+
+// Two round trips: the root's children, then their sizes.
+bool Connection::top_levels_fit_pixmaps() const {
+    auto tree = tolerate(*this, request(*this, xcb_query_tree(get(), root()), xcb_query_tree_reply).answer());
+    if (!tree) return false;
+    const auto* children = xcb_query_tree_children(tree.get());
+    std::vector<Request<xcb_get_geometry_reply_t, xcb_get_geometry_cookie_t>> sizes;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        sizes.push_back(request(*this, xcb_get_geometry(get(), children[i]), xcb_get_geometry_reply));
+    bool fit = true;
+    for (auto& size : sizes) {
+        auto geometry = tolerate(*this, size.answer());
+        if (geometry && (geometry->width + 2 * geometry->border_width > kLargestPixmapSide ||
+                         geometry->height + 2 * geometry->border_width > kLargestPixmapSide))
+            fit = false;
+    }
+    return fit;
 }
 
 void await_answer(const Connection& connection, unsigned int sequence, void** reply,

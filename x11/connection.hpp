@@ -27,6 +27,9 @@ namespace velvane::x11 {
 // the Wayland backend waits for a compositor.
 constexpr std::chrono::milliseconds kAnswerTimeout{3000};
 
+// X keeps a drawable's coordinates in 16 signed bits: no pixmap is wider or taller.
+constexpr std::int64_t kLargestPixmapSide = 32767;
+
 struct Extensions {
     bool composite = false;  // 0.2 or later: a window's own pixmap can be named
     bool shm = false;        // MIT-SHM
@@ -81,8 +84,11 @@ public:
     void flush() const;
 
     // Keeps every top-level window's image off screen as well, so a covered window can
-    // be captured; nothing changes on screen, and it ends with the connection.
-    void redirect_windows();
+    // be captured; nothing changes on screen, and it ends with the connection. Whether it
+    // did: not while a top-level window is larger than a pixmap can be (kLargestPixmapSide).
+    bool redirect_windows();
+    // The same for one top-level window, no larger than a pixmap can be.
+    void redirect_window(xcb_window_t window) const;
 
     // What the window manager offered when last asked (see WmProbe).
     std::optional<WmSupport>& wm_support() noexcept { return wm_support_; }
@@ -119,6 +125,7 @@ private:
     void ask_extensions();
     void watch_root();
     void read_extensions() const;
+    bool top_levels_fit_pixmaps() const;
     [[noreturn]] void fall_behind(const char* what) const;
 
     using SyncRequest = Request<xcb_get_input_focus_reply_t, xcb_get_input_focus_cookie_t>;
