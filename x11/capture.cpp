@@ -41,10 +41,19 @@ private:
     throw std::runtime_error("velvane cannot capture the window: " + why);
 }
 
+std::string error_name(std::uint8_t code) {
+    switch (code) {
+        case XCB_VALUE: return "BadValue";
+        case XCB_MATCH: return "BadMatch";
+        case XCB_ACCESS: return "BadAccess";
+        case XCB_ALLOC: return "BadAlloc";
+        default: return "error " + std::to_string(code);
+    }
+}
+
 [[noreturn]] void failed(const xcb_generic_error_t& error, const char* what) {
     if (is_gone(&error)) throw_gone();
-    cannot_read(std::string("the X server refused ") + what + " (error " +
-                std::to_string(error.error_code) + ")");
+    cannot_read(std::string("the X server refused ") + what + " (" + error_name(error.error_code) + ")");
 }
 
 constexpr const char* kImage = "the window's image";
@@ -80,7 +89,7 @@ public:
     // Throws WindowDoesNotValidException when the window has gone, std::runtime_error when
     // it has no image.
     void check_named() {
-        if (auto error = naming_.check()) failed(*error, "the window's image");
+        if (auto error = naming_.check()) failed(*error, "to name the window's image");
     }
 
 private:
@@ -138,14 +147,14 @@ public:
         Pixels pixels;
         if (shared_) {
             auto answer = shared_->answer();
-            if (answer.error) failed(*answer.error, "to read the window's image");
+            if (answer.error) failed(*answer.error, "to send the window's image");
             if (!answer.reply) connection.throw_lost();
             if (answer.reply->size < bytes) cannot_read("the X server sent less of its image than asked");
             pixels.data = segment_->data();
             return pixels;
         }
         auto answer = plain_->answer();
-        if (answer.error) failed(*answer.error, "to read the window's image");
+        if (answer.error) failed(*answer.error, "to send the window's image");
         if (!answer.reply) connection.throw_lost();
         pixels.image = std::move(answer.reply);
         if (static_cast<std::size_t>(xcb_get_image_data_length(pixels.image.get())) < bytes)

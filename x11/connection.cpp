@@ -13,6 +13,7 @@
 #include <xcb/xcbext.h>
 
 #include "core/exceptions.hpp"
+#include "x11/connect.hpp"
 
 namespace velvane::x11 {
 namespace {
@@ -45,8 +46,11 @@ const xcb_screen_t* screen_of(const xcb_setup_t* setup, int number) {
 
 Connection::Connection()
     : display_(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
-      connection_(xcb_connect(nullptr, &screen_number_)),
+      connection_(connect_within(kAnswerTimeout, screen_number_)),
       shared_memory_(*this, connection_.get()) {
+    if (!connection_)
+        throw std::runtime_error(describe() + " did not answer within " +
+                                 std::to_string(kAnswerTimeout.count()) + " ms (opening the display)");
     if (int code = xcb_connection_has_error(connection_.get()))
         throw std::runtime_error("velvane cannot open the X display " + display_name() + ": " +
                                  reason_of(code));

@@ -51,7 +51,7 @@ struct WmSupport {
 class Connection {
 public:
     // Opens the display named by DISPLAY; throws std::runtime_error naming the display
-    // and the reason when it cannot.
+    // and the reason when it cannot, or the server when it sends no setup in kAnswerTimeout.
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;

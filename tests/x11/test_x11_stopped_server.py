@@ -75,6 +75,7 @@ def ends_in_time(call):
 
 
 CALLS = {
+    "get_finder": lambda finder, window: velvane.get_finder(),
     "get_all_windows": lambda finder, window: finder.get_all_windows(),
     "get_all_titles": lambda finder, window: finder.get_all_titles(),
     "get_window_by_title": lambda finder, window: finder.get_window_by_title("velvane-stoppable"),
@@ -105,6 +106,7 @@ def test_a_call_to_a_stopped_server_ends_and_the_finder_answers_once_it_resumes(
     assert window.get_process_id() == tk.pid
     assert reported_frame(window) == stoppable.frame(tk.id)
     assert "velvane-stoppable" in stopped_finder.get_all_titles()
+    assert "velvane-stoppable" in velvane.get_finder().get_all_titles()
 
 
 def test_calls_while_still_stopped_send_no_more_and_the_finder_recovers(stoppable, tk, stopped_finder):
