@@ -255,10 +255,11 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
     return target;
 }
 
-// Refuses, before anything is asked of the server, an image it cannot hold or send.
+// Refuses, before anything is asked of the server, an image it cannot hold or send: `rect`
+// is the image asked for, `area` the part of it the server is asked to send.
 void check_holdable(const Connection& connection, const Rect& rect, const Rect& area) {
     std::string size = std::to_string(rect.width()) + "x" + std::to_string(rect.height());
-    if (area.width() > kLargestPixmapSide || area.height() > kLargestPixmapSide)
+    if (rect.width() > kLargestPixmapSide || rect.height() > kLargestPixmapSide)
         throw ImageTooLarge("velvane cannot capture a window of " + size +
                             ": the X server holds no image wider or taller than " +
                             std::to_string(kLargestPixmapSide) + " pixels");

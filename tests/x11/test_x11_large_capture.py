@@ -50,25 +50,40 @@ def red_xterm(desktop, title):
 SIDES = [2000, 24000, 30000, 33000, 40000]
 
 
+# Whether the finder that captures has captured before the resize: its windows are then
+# redirected while small, and a window manager's frame may fail to grow past a pixmap's size.
+ORDERS = {"resized-then-captured": False, "captured-then-resized": True}
+
+
+@pytest.mark.parametrize("captured_first", ORDERS.values(), ids=ORDERS.keys())
 @pytest.mark.parametrize("side", SIDES, ids=[str(side) for side in SIDES])
-def test_a_resized_window_is_captured_in_its_colour_or_refused_and_the_server_lives(large, side):
+def test_a_resized_window_is_captured_in_its_colour_or_refused_and_the_server_lives(
+        large, side, captured_first):
     title = f"velvane-large-{side}"
     big = red_xterm(large, title)
     small = large.tk(f"velvane-beside-{side}", colour="#ff0000")
     try:
-        window = fresh_finder(large).get_window_by_title(title)
+        finder = fresh_finder(large)
+        window = finder.get_window_by_title(title)
+        if captured_first:
+            window.get_screenshot()
         window.move(Point(0, 0))
         window.resize(Size(side, side))
         wait_for(lambda: patiently(window.get_size).width > side - 50, f"the xterm to be {side} wide")
-        # The capture's first call on a connection: redirection of every top-level window.
-        finder = fresh_finder(large)
+        if not captured_first:
+            # The capture's first call on a connection: redirection of every top-level window.
+            finder = fresh_finder(large)
         try:
             image = patiently(finder.get_window_by_title(title).get_screenshot)
         except MemoryError as error:
             assert str(error).startswith("velvane cannot capture a window of "), str(error)
         else:
-            left, _, top, _ = large.frame_extents(big.id)
-            assert tuple(image[top + 20, left + 20]) == RED
+            left, right, top, bottom = large.frame_extents(big.id)
+            height, width = image.shape[:2]
+            assert image.shape[:2] == (patiently(window.get_size).height, patiently(window.get_size).width)
+            for y, x in [(top + 20, left + 20), ((height + top - bottom) // 2, (width + left - right) // 2),
+                         (height - bottom - 20, width - right - 20)]:
+                assert tuple(image[y, x]) == RED, (y, x)
             del image
         assert large.server.poll() is None, "the X server died"
         beside = patiently(finder.get_window_by_title(f"velvane-beside-{side}").get_screenshot)
