@@ -45,7 +45,7 @@ constexpr AtomName kAtomNames[] = {
 }  // namespace
 
 Atoms intern_atoms(const Connection& owner) {
-    auto* connection = xcb_of(owner);
+    auto* connection = raw_connection(owner);
     std::vector<Request<xcb_intern_atom_reply_t, xcb_intern_atom_cookie_t>> pending;
     pending.reserve(std::size(kAtomNames));
     for (const auto& entry : kAtomNames) {

@@ -242,7 +242,7 @@ xcb_generic_error_t* await_void(const Connection& connection, unsigned int seque
     return error;
 }
 
-xcb_connection_t* xcb_of(const Connection& connection) noexcept { return connection.get(); }
+xcb_connection_t* raw_connection(const Connection& connection) noexcept { return connection.get(); }
 
 bool is_gone(const xcb_generic_error_t* error) noexcept {
     return error && (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE);

@@ -18,7 +18,7 @@ void await_answer(const Connection& connection, unsigned int sequence, void** re
 // The error of a checked request without a reply, one round trip: waits, bounded, for an
 // answer sent after it.
 xcb_generic_error_t* await_void(const Connection& connection, unsigned int sequence);
-xcb_connection_t* xcb_of(const Connection& connection) noexcept;
+xcb_connection_t* raw_connection(const Connection& connection) noexcept;
 
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
@@ -56,7 +56,7 @@ public:
     Request& operator=(Request&&) = delete;
     Request(const Request&) = delete;
     ~Request() {
-        if (pending_) xcb_discard_reply(xcb_of(*connection_), cookie_.sequence);
+        if (pending_) xcb_discard_reply(raw_connection(*connection_), cookie_.sequence);
     }
 
     Answer<T> answer() {
@@ -99,7 +99,7 @@ public:
     VoidRequest& operator=(VoidRequest&&) = delete;
     VoidRequest(const VoidRequest&) = delete;
     ~VoidRequest() {
-        if (pending_) xcb_discard_reply(xcb_of(*connection_), cookie_.sequence);
+        if (pending_) xcb_discard_reply(raw_connection(*connection_), cookie_.sequence);
     }
 
     Error check() {
