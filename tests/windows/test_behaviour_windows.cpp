@@ -303,8 +303,11 @@ const std::vector<Activation>& activation_cases() {
          [](HWND older, HWND) { SetForegroundWindow(older); }, true},
         {"other_process_window_by_the_test", Owner::other_process, Owner::self,
          [](HWND older, HWND) { SetForegroundWindow(older); }, true},
-        {"next_window_when_the_active_one_is_minimised", Owner::self, Owner::self,
-         [](HWND, HWND newer) { ShowWindow(newer, SW_MINIMIZE); }, true},
+        {"own_window_raised_by_the_test", Owner::self, Owner::self,
+         [](HWND older, HWND) {
+             SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         },
+         true},
     };
     return cases;
 }
