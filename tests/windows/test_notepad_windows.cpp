@@ -1,7 +1,8 @@
 // The backend on an application nobody here wrote: Wine's notepad (Windows' own on Windows),
 // listed with its own process id, found by title, moved, resized, minimised, restored and
-// closed; its class and its activation are its own. Its pixels are not checked: under Wine, PrintWindow draws only what a window paints
-// for WM_ERASEBKGND and WM_PRINTCLIENT, and notepad's text area comes back black.
+// closed; its class and its activation are its own. Its pixels are not checked: under Wine,
+// PrintWindow draws only what a window paints for WM_ERASEBKGND and WM_PRINTCLIENT, and
+// notepad's text area comes back black.
 #include <gtest/gtest.h>
 
 #include <memory>

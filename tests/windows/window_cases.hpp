@@ -60,7 +60,8 @@ inline const std::vector<ClassNameCase>& class_name_cases() {
     static const std::vector<ClassNameCase> cases{
         {"ascii", u"velvane_test_window", "velvane_test_window"},
         {"cyrillic", u"Терминал", "Терминал"},
-        {"accents_and_cjk", u"Fen\u00eatre \u2013 \u7a93", "Fen\xc3\xaatre \xe2\x80\x93 \xe7\xaa\x93"},
+        {"accents_and_cjk", u"Fen\u00eatre \u2013 \u7a93",
+         "Fen\xc3\xaatre \xe2\x80\x93 \xe7\xaa\x93"},
         {"surrogate_pair", u"clef \U0001D11E", "clef \xf0\x9d\x84\x9e"},
         {"unpaired_surrogate", std::u16string{u'a', char16_t{0xD800}, u'z'}, "a\xef\xbf\xbdz"},
         {"longest", std::u16string(254, u'x') + u"\u00e9", std::string(254, 'x') + "\xc3\xa9"},

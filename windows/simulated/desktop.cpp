@@ -131,8 +131,9 @@ std::vector<HWND>::iterator Desktop::band_top(bool topmost) {
 void Desktop::place(HWND hwnd, HWND insert_after) {
     auto& moved = window(hwnd);
     if (insert_after == HWND_NOTOPMOST && !moved.topmost) return;
-    if (insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST || insert_after == HWND_BOTTOM)
-        moved.topmost = insert_after == HWND_TOPMOST;
+    const bool band_changes = insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST ||
+                              insert_after == HWND_BOTTOM;
+    if (band_changes) moved.topmost = insert_after == HWND_TOPMOST;
     z_order.erase(std::remove(z_order.begin(), z_order.end(), hwnd), z_order.end());
     if (insert_after == HWND_BOTTOM) {
         z_order.push_back(hwnd);

@@ -55,8 +55,8 @@ def operations(desktop, finder):
 
 
 @pytest.mark.parametrize("name", ["listing", "titles", "find-by-title", "find-by-pid", "geometry",
-                                  "title", "states", "active-window", "screenshot", "actions", "not-found", "invalid-window",
-                                  "invalid-size", "out-of-memory"])
+                                  "title", "states", "active-window", "screenshot", "actions",
+                                  "not-found", "invalid-window", "invalid-size", "out-of-memory"])
 def test_repeated_operation_leaves_memory_flat(desktop, operations, name):
     operation = operations[name]
 
