@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include "core/exceptions.hpp"
+
 #include "windows/win32.hpp"
 #include "windows/window.hpp"
 
@@ -33,6 +35,27 @@ BOOL CALLBACK enumerate(HWND hwnd, LPARAM lParam) {
     }
 }
 
+// What the search for one window in the listing fills: the handle sought, and whether the
+// enumeration met it visible.
+struct Search {
+    HWND wanted;
+    bool listed = false;
+};
+
+BOOL CALLBACK look_for(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<Search*>(lParam);
+    if (hwnd != search.wanted) return TRUE;
+    search.listed = IsWindowVisible(hwnd) != 0;
+    return FALSE;
+}
+
+// Whether get_all_windows would list the window, without making an object per window.
+bool listed(HWND hwnd) {
+    Search search{hwnd};
+    EnumWindows(look_for, reinterpret_cast<LPARAM>(&search));
+    return search.listed;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<core::Window>> FinderWindows::get_all_windows() const {
@@ -40,6 +63,15 @@ std::vector<std::shared_ptr<core::Window>> FinderWindows::get_all_windows() cons
     EnumWindows(enumerate, reinterpret_cast<LPARAM>(&listing));
     if (listing.error) std::rethrow_exception(listing.error);
     return std::move(listing.windows);
+}
+
+// NOTE: the foreground may be a window no listing shows (a hidden one, the desktop's own)
+// or none at all, while another desktop (the lock screen, a UAC prompt) has the input.
+std::shared_ptr<core::Window> FinderWindows::get_active_window() const {
+    HWND foreground = GetForegroundWindow();
+    if (!foreground || !listed(foreground))
+        throw core::exceptions::WindowDoesNotFoundException("Window does not found");
+    return std::make_shared<WindowWindows>(std::make_shared<HWND>(foreground));
 }
 
 std::unique_ptr<std::string> FinderWindows::get_os() const {

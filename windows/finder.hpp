@@ -13,6 +13,8 @@ class FinderWindows : public core::Finder {
 public:
     std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
     std::unique_ptr<std::string> get_os() const override;
+    // The foreground window, when the listing has it: one question and one enumeration.
+    std::shared_ptr<core::Window> get_active_window() const override;
 };
 
 }  // namespace velvane::windows

@@ -59,6 +59,21 @@ int text_capacity(int length) {
     return length < std::numeric_limits<int>::max() ? length + 1 : length;
 }
 
+// UTF-16 text up to its first NUL as UTF-8: the size first, then the conversion. Unpaired
+// surrogates become U+FFFD; a text that cannot be converted comes back empty.
+std::string utf8(const WCHAR* text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string converted(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), bytes, nullptr, nullptr);
+    converted.resize(static_cast<std::size_t>(bytes) - 1);
+    return converted;
+}
+
+// NOTE: a window class's name is an atom of at most 256 units, kept by the system: reading
+// it sends the window no message, so a hung window answers too.
+constexpr int class_name_capacity = 256 + 1;
+
 // Four zero bytes per pixel; the pages of a large image are not touched until written.
 PixelBuffer zeroed_pixels(std::size_t width, std::size_t height) {
     if (height != 0 && width > std::numeric_limits<std::size_t>::max() / 4 / height)
@@ -188,12 +203,36 @@ std::unique_ptr<std::string> WindowWindows::get_title() const {
     if (length <= 0) return std::make_unique<std::string>();
     const TextBuffer text = zeroed_text(length);
     GetWindowTextW(hwnd(), text.get(), text_capacity(length));
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.get(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::make_unique<std::string>();
-    auto title = std::make_unique<std::string>(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.get(), -1, title->data(), bytes, nullptr, nullptr);
-    title->resize(static_cast<std::size_t>(bytes) - 1);
-    return title;
+    return std::make_unique<std::string>(utf8(text.get()));
+}
+
+bool WindowWindows::is_minimized() const {
+    require_window();
+    return IsIconic(hwnd()) != 0;
+}
+
+bool WindowWindows::is_maximized() const {
+    require_window();
+    return IsZoomed(hwnd()) != 0;
+}
+
+// The foreground window is the one whose thread takes the keyboard input.
+bool WindowWindows::is_active() const {
+    require_window();
+    return GetForegroundWindow() == hwnd();
+}
+
+// Every window has a class, so no name at all means the window went after the gate.
+std::string WindowWindows::get_class_name() const {
+    require_window();
+    WCHAR name[class_name_capacity] = {};
+    if (GetClassNameW(hwnd(), name, class_name_capacity) <= 0) throw_invalid();
+    return utf8(name);
+}
+
+bool WindowWindows::is_always_on_top() const {
+    require_window();
+    return (GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 core::Screenshot WindowWindows::get_screenshot() {

@@ -31,6 +31,13 @@ public:
     void to_foreground() override;
     void to_background() override;
 
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_active() const override;
+    std::string get_class_name() const override;
+    void set_always_on_top(bool on_top) override;
+    bool is_always_on_top() const override;
+
 private:
     HWND hwnd() const { return *handle_; }
     // The validity gate of the queries: throws unless the handle still names a window.

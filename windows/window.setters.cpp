@@ -54,4 +54,11 @@ void WindowWindows::to_background() {
     SetWindowPos(hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
+// A topmost window stays above every window that is not, whichever is active.
+void WindowWindows::set_always_on_top(bool on_top) {
+    require_valid();
+    SetWindowPos(hwnd(), on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace velvane::windows

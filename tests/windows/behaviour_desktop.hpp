@@ -26,6 +26,7 @@ enum class Owner {
 
 struct WindowSpec {
     std::u16string title;
+    std::u16string class_name = u"velvane_test_window";  // registered by its process
     RECT rect{120, 90, 120 + 360, 90 + 240};  // the outer rectangle, screen coordinates
     std::optional<Track> min_track;            // none: WM_GETMINMAXINFO is not handled
     std::optional<Track> max_track;

@@ -21,6 +21,7 @@ std::optional<sim::Extent> extent(const std::optional<Track>& track) {
 HWND BehaviourDesktop::open(const WindowSpec& spec) {
     sim::WindowSetup setup;
     setup.title = spec.title;
+    setup.class_name = spec.class_name;
     setup.rect = spec.rect;
     setup.min_track = extent(spec.min_track);
     setup.max_track = extent(spec.max_track);

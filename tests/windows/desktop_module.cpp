@@ -33,9 +33,11 @@ std::optional<sim::Extent> extent(const Extent& value) {
 
 std::uintptr_t create(const std::u16string& title, DWORD process_id, const Rect& rect,
                       bool visible, const Extent& min_track, const Extent& max_track,
-                      std::uint32_t color, bool accepts_close, bool hung) {
+                      std::uint32_t color, bool accepts_close, bool hung,
+                      const std::u16string& class_name) {
     sim::WindowSetup setup;
     setup.title = title;
+    setup.class_name = class_name;
     setup.process_id = process_id;
     setup.rect = {std::get<0>(rect), std::get<1>(rect), std::get<2>(rect), std::get<3>(rect)};
     setup.visible = visible;
@@ -83,7 +85,8 @@ PYBIND11_MODULE(velvane_desktop, m) {
     m.def("create", &create, py::arg("title") = u"", py::arg("process_id") = 0,
           py::arg("rect") = Rect{0, 0, 100, 100}, py::arg("visible") = true,
           py::arg("min_track") = py::none(), py::arg("max_track") = py::none(),
-          py::arg("color") = 0xFFFFFF, py::arg("accepts_close") = true, py::arg("hung") = false);
+          py::arg("color") = 0xFFFFFF, py::arg("accepts_close") = true, py::arg("hung") = false,
+          py::arg("class_name") = u"velvane_simulated");
     m.def("destroy", [](std::uintptr_t hwnd) { sim::desktop().destroy(handle(hwnd)); });
     m.def("set_title", [](std::uintptr_t hwnd, const std::u16string& title) {
         sim::desktop().set_title(handle(hwnd), title);
@@ -106,6 +109,8 @@ PYBIND11_MODULE(velvane_desktop, m) {
     });
     m.def("foreground", [] { return number(sim::desktop().foreground); });
     m.def("active", [] { return number(sim::desktop().active); });
+    m.def("activate", [](std::uintptr_t hwnd) { sim::desktop().activate(handle(hwnd)); });
+    m.def("topmost", [](std::uintptr_t hwnd) { return window(hwnd).topmost; });
     m.def("refuse_foreground", [](bool refuse) { sim::desktop().refuse_foreground = refuse; });
     m.def("pump", [] { sim::desktop().pump(); });
     m.def("calls", &calls);

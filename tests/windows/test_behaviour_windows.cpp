@@ -268,6 +268,12 @@ TEST_F(Behaviour, EveryMethodOfADestroyedWindowRaises) {
         {"close", [](core::Window& w) { w.close(); }},
         {"to_foreground", [](core::Window& w) { w.to_foreground(); }},
         {"to_background", [](core::Window& w) { w.to_background(); }},
+        {"is_minimized", [](core::Window& w) { w.is_minimized(); }},
+        {"is_maximized", [](core::Window& w) { w.is_maximized(); }},
+        {"is_active", [](core::Window& w) { w.is_active(); }},
+        {"get_class_name", [](core::Window& w) { w.get_class_name(); }},
+        {"set_always_on_top", [](core::Window& w) { w.set_always_on_top(true); }},
+        {"is_always_on_top", [](core::Window& w) { w.is_always_on_top(); }},
     };
     HWND hwnd = open(u"short-lived");
     auto window = wrap(hwnd);
@@ -276,6 +282,161 @@ TEST_F(Behaviour, EveryMethodOfADestroyedWindowRaises) {
     for (const auto& [name, call] : calls)
         EXPECT_THROW(call(*window), WindowDoesNotValidException) << name;
 }
+
+// Two windows, older and newer, and what activates one of them: nothing but the newer one's
+// own showing, or a call the test itself makes. Velvane's answer must be the desktop's.
+struct Activation {
+    const char* name;
+    Owner older, newer;
+    std::function<void(HWND older, HWND newer)> act;
+    bool older_ends_active;
+};
+
+void PrintTo(const Activation& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<Activation>& activation_cases() {
+    static const std::vector<Activation> cases{
+        {"own_window_as_it_opens", Owner::self, Owner::self, [](HWND, HWND) {}, false},
+        {"other_process_window_as_it_opens", Owner::self, Owner::other_process,
+         [](HWND, HWND) {}, false},
+        {"own_window_by_the_test", Owner::self, Owner::self,
+         [](HWND older, HWND) { SetForegroundWindow(older); }, true},
+        {"other_process_window_by_the_test", Owner::other_process, Owner::self,
+         [](HWND older, HWND) { SetForegroundWindow(older); }, true},
+        {"own_window_raised_by_the_test", Owner::self, Owner::self,
+         [](HWND older, HWND) {
+             SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         },
+         true},
+    };
+    return cases;
+}
+
+class Activations : public Behaviour, public ::testing::WithParamInterface<Activation> {};
+
+TEST_P(Activations, ActiveWindowIsTheDesktopsForegroundWindow) {
+    HWND older = open(u"older", GetParam().older);
+    HWND newer = open(u"newer", GetParam().newer);
+    GetParam().act(older, newer);
+    HWND active = GetParam().older_ends_active ? older : newer;
+    HWND inactive = active == older ? newer : older;
+    ASSERT_TRUE(desk().settle_until([&] { return GetForegroundWindow() == active; }))
+        << "the desktop's foreground is another window";
+    const auto found = FinderWindows().get_active_window();
+    EXPECT_EQ(*found->get_title(), active == older ? "older" : "newer");
+    EXPECT_TRUE(found->is_active());
+    EXPECT_TRUE(wrap(active)->is_active());
+    EXPECT_FALSE(wrap(inactive)->is_active());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByOthers, Activations, ::testing::ValuesIn(activation_cases()),
+                         [](const ::testing::TestParamInfo<Activation>& info) {
+                             return info.param.name;
+                         });
+
+bool topmost(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// Minimised, maximised, topmost: as Win32 itself reports them, and as velvane does.
+std::vector<bool> desktop_states(HWND hwnd) {
+    return {IsIconic(hwnd) != 0, IsZoomed(hwnd) != 0, topmost(hwnd)};
+}
+
+std::vector<bool> velvane_states(const core::Window& window) {
+    return {window.is_minimized(), window.is_maximized(), window.is_always_on_top()};
+}
+
+constexpr UINT keep_place = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+// Each step is the test's own call on the window, never velvane's.
+TEST_F(Behaviour, StatesOthersPutTheWindowInReadBackInThisAndAnotherProcess) {
+    struct Step {
+        const char* name;
+        std::function<void(HWND)> change;
+        std::vector<bool> states;  // minimised, maximised, topmost
+    };
+    const std::vector<Step> steps{
+        {"opened", [](HWND) {}, {false, false, false}},
+        {"maximised", [](HWND h) { ShowWindow(h, SW_MAXIMIZE); }, {false, true, false}},
+        {"minimised_from_maximised", [](HWND h) { ShowWindow(h, SW_MINIMIZE); },
+         {true, false, false}},
+        {"restored_to_maximised", [](HWND h) { ShowWindow(h, SW_RESTORE); }, {false, true, false}},
+        {"restored", [](HWND h) { ShowWindow(h, SW_RESTORE); }, {false, false, false}},
+        {"topmost", [](HWND h) { SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, keep_place); },
+         {false, false, true}},
+        {"minimised_while_topmost", [](HWND h) { ShowWindow(h, SW_MINIMIZE); },
+         {true, false, true}},
+        {"restored_topmost", [](HWND h) { ShowWindow(h, SW_RESTORE); }, {false, false, true}},
+        {"no_longer_topmost",
+         [](HWND h) { SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, keep_place); },
+         {false, false, false}},
+    };
+    for (Owner owner : {Owner::self, Owner::other_process}) {
+        HWND hwnd = open(u"states", owner);
+        const auto window = wrap(hwnd);
+        for (const auto& step : steps) {
+            step.change(hwnd);
+            EXPECT_TRUE(desk().settle_until([&] { return desktop_states(hwnd) == step.states; }))
+                << step.name << ", owner " << static_cast<int>(owner);
+            EXPECT_EQ(velvane_states(*window), desktop_states(hwnd))
+                << step.name << ", owner " << static_cast<int>(owner);
+        }
+        desk().destroy(hwnd);
+    }
+}
+
+bool stacked_above(HWND upper, HWND lower) {
+    const auto order = behaviour_desktop().stacking();
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up < low;
+}
+
+TEST_F(Behaviour, AlwaysOnTopStaysAboveTheActiveWindowUntilTurnedOff) {
+    for (Owner owner : {Owner::self, Owner::other_process}) {
+        HWND kept = open(u"kept", owner);
+        const auto window = wrap(kept);
+        window->set_always_on_top(true);
+        EXPECT_TRUE(desk().settle_until([&] { return topmost(kept); }))
+            << "not topmost, owner " << static_cast<int>(owner);
+        EXPECT_TRUE(window->is_always_on_top());
+        HWND newer = open(u"newer");
+        SetForegroundWindow(newer);
+        EXPECT_TRUE(desk().settle_until([&] {
+            return GetForegroundWindow() == newer && stacked_above(kept, newer);
+        })) << "the active window covers it, owner " << static_cast<int>(owner);
+        window->set_always_on_top(false);
+        EXPECT_TRUE(desk().settle_until([&] { return !topmost(kept); }))
+            << "still topmost, owner " << static_cast<int>(owner);
+        EXPECT_FALSE(window->is_always_on_top());
+        SetWindowPos(newer, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        EXPECT_TRUE(desk().settle_until([&] { return stacked_above(newer, kept); }))
+            << "kept above a raised window, owner " << static_cast<int>(owner);
+        desk().destroy(newer);
+        desk().destroy(kept);
+    }
+}
+
+class ClassNames : public Behaviour, public ::testing::WithParamInterface<ClassNameCase> {};
+
+TEST_P(ClassNames, ComeBackAsUtf8FromThisAnotherAndAHungProcess) {
+    for (Owner owner : {Owner::self, Owner::other_process, Owner::hung_process}) {
+        WindowSpec spec;
+        spec.class_name = GetParam().class_name;
+        spec.owner = owner;
+        HWND hwnd = desk().open(spec);
+        WCHAR units[300] = {};
+        const int count = GetClassNameW(hwnd, units, 300);
+        EXPECT_EQ(std::u16string(units, units + std::max(count, 0)), GetParam().class_name)
+            << "the desktop's own name, owner " << static_cast<int>(owner);
+        EXPECT_EQ(wrap(hwnd)->get_class_name(), GetParam().utf8)
+            << "owner " << static_cast<int>(owner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClassNames, ::testing::ValuesIn(class_name_cases()),
+                         [](const ::testing::TestParamInfo<ClassNameCase>& info) {
+                             return info.param.name;
+                         });
 
 std::vector<int> pixel(const core::Screenshot& image, std::size_t row, std::size_t column) {
     return {image.at(row, column, 0), image.at(row, column, 1), image.at(row, column, 2)};

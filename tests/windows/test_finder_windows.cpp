@@ -75,6 +75,34 @@ TEST_F(DesktopTest, WindowClosedDuringAQueryEndsItOnlyWhenReached) {
     EXPECT_THROW(FinderWindows().get_all_titles(), core::exceptions::WindowDoesNotValidException);
 }
 
+// One question and one enumeration that stops at the window: no query per listed window.
+TEST_F(DesktopTest, ActiveWindowIsTheForegroundOneFoundInOneRound) {
+    for (auto title : {u"one", u"two", u"three"}) open(titled(title));
+    HWND middle = desk().z_order[1];
+    desk().activate(middle);
+    desk().calls.clear();
+    const auto active = FinderWindows().get_active_window();
+    EXPECT_EQ(names(), (std::vector<std::string>{"GetForegroundWindow", "EnumWindows",
+                                                 "IsWindowVisible"}));
+    EXPECT_EQ(*active->get_title(), "two");
+}
+
+// A foreground window no listing has, or none (another desktop has the input).
+TEST_F(DesktopTest, ActiveWindowThatIsNotListedIsNotFound) {
+    const std::vector<std::pair<const char*, bool>> cases{{"none", false}, {"hidden", true}};
+    for (const auto& [name, hidden_foreground] : cases) {
+        desk().reset();
+        open(titled(u"listed"));
+        desk().foreground = hidden_foreground ? open(titled(u"hidden", false)) : nullptr;
+        try {
+            FinderWindows().get_active_window();
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const core::exceptions::WindowDoesNotFoundException& error) {
+            EXPECT_STREQ(error.what(), "Window does not found") << name;
+        }
+    }
+}
+
 TEST_F(DesktopTest, OsIsWindowsOnWindowsWithoutAskingTheSystem) {
     EXPECT_EQ(*FinderWindows().get_os(), "Windows::Windows");
     EXPECT_TRUE(desk().calls.empty());

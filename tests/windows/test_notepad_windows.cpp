@@ -1,7 +1,8 @@
 // The backend on an application nobody here wrote: Wine's notepad (Windows' own on Windows),
 // listed with its own process id, found by title, moved, resized, minimised, restored and
-// closed. Its pixels are not checked: under Wine, PrintWindow draws only what a window paints
-// for WM_ERASEBKGND and WM_PRINTCLIENT, and notepad's text area comes back black.
+// closed; its class and its activation are its own. Its pixels are not checked: under Wine,
+// PrintWindow draws only what a window paints for WM_ERASEBKGND and WM_PRINTCLIENT, and
+// notepad's text area comes back black.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,6 +68,18 @@ TEST_F(Notepad, IsListedFoundMovedResizedMinimisedRestoredAndClosed) {
     window->close();
     EXPECT_TRUE(notepad_.ended_within(10000)) << "notepad did not end on WM_CLOSE";
     EXPECT_FALSE(*window->is_valid());
+}
+
+// The class is the one notepad registered; the foreground is notepad's own doing as it starts.
+TEST_F(Notepad, HasItsOwnClassAndIsTheActiveWindowOnceItTookTheForeground) {
+    const auto window = FinderWindows().get_window_by_process_id(pid());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->get_class_name(), "Notepad");
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == hwnd_; }))
+        << "notepad never took the foreground";
+    EXPECT_EQ(*FinderWindows().get_active_window()->get_process_id(), pid());
+    EXPECT_TRUE(window->is_active());
+    EXPECT_FALSE(window->is_minimized());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ is tested in C++ (tests/windows/test_*_windows.cpp) over the same desktop."""
 import numpy as np
 import pytest
 
-from velvane.exceptions import WindowDoesNotValidException
+from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 
 
 def test_the_build_under_test_is_the_win32_backend(finder):
@@ -53,3 +53,18 @@ def test_closed_window_raises_after_the_gate_alone(desktop, opened):
     with pytest.raises(WindowDoesNotValidException, match="^Window does not valid$"):
         window.get_screenshot()
     assert [name for name, _ in desktop.calls()] == ["IsWindow"]
+
+
+def test_states_cross_as_bools_the_class_as_str_and_the_active_window_as_a_window(
+    desktop, opened, finder
+):
+    handle, window = opened("Терминал", class_name="Класс 😀")
+    with pytest.raises(WindowDoesNotFoundException, match="^Window does not found$"):
+        finder.get_active_window()
+    desktop.activate(handle)
+    assert window.get_class_name() == "Класс 😀"
+    states = (window.is_minimized(), window.is_maximized(), window.is_active())
+    assert states == (False, False, True) and all(type(state) is bool for state in states)
+    assert finder.get_active_window().get_title() == "Терминал"
+    window.set_always_on_top(True)
+    assert window.is_always_on_top() is True and desktop.topmost(handle)

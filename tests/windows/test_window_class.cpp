@@ -4,13 +4,12 @@
 #include <chrono>
 #include <cwchar>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
 namespace velvane::windows::testing {
 namespace {
-
-constexpr wchar_t class_name[] = L"velvane_test_window";
 
 struct WindowData {
     std::optional<Track> min_track, max_track;
@@ -71,29 +70,35 @@ LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void register_class() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW window_class{};
-        window_class.cbSize = sizeof(window_class);
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        window_class.lpszClassName = class_name;
-        return RegisterClassExW(&window_class);
-    }();
-    (void)atom;
+const wchar_t* wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// Each class name once per process; false when the system refuses the name.
+bool register_class(const std::u16string& name) {
+    static std::set<std::u16string> registered;
+    if (registered.count(name)) return true;
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    window_class.lpszClassName = wide(name);
+    if (!RegisterClassExW(&window_class)) return false;
+    registered.insert(name);
+    return true;
 }
 
 }  // namespace
 
 HWND create_test_window(const WindowSpec& spec) {
-    register_class();
+    if (!register_class(spec.class_name)) return nullptr;
     auto data = std::make_unique<WindowData>();
     data->min_track = spec.min_track;
     data->max_track = spec.max_track;
     data->brush = CreateSolidBrush(colorref(spec.color));
     const auto& r = spec.rect;
-    HWND hwnd = CreateWindowExW(0, class_name, reinterpret_cast<const wchar_t*>(spec.title.c_str()),
+    HWND hwnd = CreateWindowExW(0, wide(spec.class_name), wide(spec.title),
                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, r.left, r.top,
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), data.get());
@@ -132,7 +137,8 @@ HWND wait_for_window_of(DWORD process_id) {
     return nullptr;
 }
 
-// Numbers, then the title as hexadecimal UTF-16 units so that no quoting can change it.
+// Numbers, then the class name's length and units and the title's units, in hexadecimal
+// UTF-16 units so that no quoting can change them.
 std::wstring encode_spec(const WindowSpec& spec) {
     std::wostringstream out;
     out << spec.rect.left << L',' << spec.rect.top << L',' << spec.rect.right << L','
@@ -140,7 +146,8 @@ std::wstring encode_spec(const WindowSpec& spec) {
     // A side of 0 stands for a limit the window does not answer.
     for (const auto& track : {spec.min_track, spec.max_track})
         out << (track ? track->width : 0) << L',' << (track ? track->height : 0) << L',';
-    out << std::hex;
+    out << spec.class_name.size() << L',' << std::hex;
+    for (char16_t unit : spec.class_name) out << static_cast<unsigned>(unit) << L'.';
     for (char16_t unit : spec.title) out << static_cast<unsigned>(unit) << L'.';
     return out.str();
 }
@@ -156,9 +163,13 @@ WindowSpec decode_spec(const std::wstring& text) {
         in >> read.width >> comma >> read.height >> comma;
         if (read.width != 0) *track = read;
     }
-    in >> std::hex;
+    std::size_t class_length = 0;
+    in >> class_length >> comma >> std::hex;
     unsigned unit = 0;
     wchar_t dot = 0;
+    spec.class_name.clear();
+    for (std::size_t i = 0; i < class_length && in >> unit >> dot; ++i)
+        spec.class_name.push_back(static_cast<char16_t>(unit));
     while (in >> unit >> dot) spec.title.push_back(static_cast<char16_t>(unit));
     return spec;
 }

@@ -10,8 +10,8 @@
 
 namespace velvane::windows::testing {
 
-// Registers the class once per process; answers WM_GETMINMAXINFO with the limits the WindowSpec
-// asks for.
+// Registers each class name once per process (null when the system refuses it); answers
+// WM_GETMINMAXINFO with the limits the WindowSpec asks for.
 // NOTE: Wine's PrintWindow draws only what a window paints for WM_ERASEBKGND and
 // WM_PRINTCLIENT (a window painting on WM_PAINT alone comes back black), so the test windows
 // paint their colour for all three.

@@ -15,6 +15,7 @@
 
 namespace velvane::windows {
 bool insert_after_handles_are_zero_and_one();
+bool topmost_handles_are_minus_one_and_minus_two();
 
 namespace testing {
 namespace {
@@ -62,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"move", [](WindowWindows& w) { w.move(Point(1, 1)); }},
         Operation{"close", [](WindowWindows& w) { w.close(); }},
         Operation{"to_foreground", [](WindowWindows& w) { w.to_foreground(); }},
-        Operation{"to_background", [](WindowWindows& w) { w.to_background(); }}),
+        Operation{"to_background", [](WindowWindows& w) { w.to_background(); }},
+        Operation{"is_minimized", [](WindowWindows& w) { w.is_minimized(); }},
+        Operation{"is_maximized", [](WindowWindows& w) { w.is_maximized(); }},
+        Operation{"is_active", [](WindowWindows& w) { w.is_active(); }},
+        Operation{"get_class_name", [](WindowWindows& w) { w.get_class_name(); }},
+        Operation{"set_always_on_top", [](WindowWindows& w) { w.set_always_on_top(true); }},
+        Operation{"is_always_on_top", [](WindowWindows& w) { w.is_always_on_top(); }}),
     label);
 
 TEST_F(DesktopTest, IsValidFollowsTheWindowAndNeverRaises) {
@@ -108,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                "SetWindowPos", {0, -100, -50, 0, 0, 0x15}},
         Action{"to_background", [](WindowWindows& w) { w.to_background(); }, "SetWindowPos",
                {1, 0, 0, 0, 0, 0x13}},
-        Action{"close", [](WindowWindows& w) { w.close(); }, "PostMessageA", {0x10, 0, 0}}),
+        Action{"close", [](WindowWindows& w) { w.close(); }, "PostMessageA", {0x10, 0, 0}},
+        Action{"always_on_top", [](WindowWindows& w) { w.set_always_on_top(true); },
+               "SetWindowPos", {-1, 0, 0, 0, 0, 0x13}},
+        Action{"not_always_on_top", [](WindowWindows& w) { w.set_always_on_top(false); },
+               "SetWindowPos", {-2, 0, 0, 0, 0, 0x13}}),
     [](const ::testing::TestParamInfo<Action>& info) { return info.param.name; });
 
 TEST_F(DesktopTest, ToForegroundRequestsForegroundThenActiveThenTopOfZOrder) {
@@ -347,8 +358,51 @@ TEST_F(DesktopTest, TitleOfAWindowClaimingTheLargestLengthIsReadWhole) {
     EXPECT_EQ(calls_to("GetWindowTextW")[0].args[2], std::numeric_limits<int>::max());
 }
 
+// The state queries read what the system keeps and send the window nothing, so a hung window
+// answers them at once.
+TEST_F(DesktopTest, StateQueriesOfAHungWindowAskOneQuestionAndSendNothing) {
+    const std::vector<std::pair<std::string, std::function<bool(WindowWindows&)>>> queries{
+        {"IsIconic", [](WindowWindows& w) { return w.is_minimized(); }},
+        {"IsZoomed", [](WindowWindows& w) { return w.is_maximized(); }},
+        {"GetForegroundWindow", [](WindowWindows& w) { return w.is_active(); }},
+        {"GetWindowLongPtrW", [](WindowWindows& w) { return w.is_always_on_top(); }},
+    };
+    sim::WindowSetup setup;
+    setup.hung = true;
+    HWND hwnd = open(setup);
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, 0x13);
+    for (const auto& [call, query] : queries) {
+        desk().calls.clear();
+        const bool answer = query(*wrap(hwnd));
+        EXPECT_EQ(names(), (std::vector<std::string>{"IsWindow", call}));
+        EXPECT_EQ(answer, call != "IsIconic") << call;
+    }
+    EXPECT_EQ(calls_to("GetWindowLongPtrW").at(0).args[1], -20);
+}
+
+TEST_F(DesktopTest, ClassNameReadWithRoomForTheLongestThenTwoConversions) {
+    sim::WindowSetup setup;
+    setup.class_name = u"Notepad";
+    EXPECT_EQ(wrap(open(setup))->get_class_name(), "Notepad");
+    ASSERT_EQ(names(), (std::vector<std::string>{"IsWindow", "GetClassNameW",
+                                                 "WideCharToMultiByte", "WideCharToMultiByte"}));
+    EXPECT_EQ(desk().calls[1].args[2], 257);
+    EXPECT_EQ(desk().calls[3].args[5], 8);
+}
+
+TEST_F(DesktopTest, ClassNameOfAWindowThatDiedAfterTheGateRaises) {
+    HWND hwnd = open();
+    desk().before("GetClassNameW", [hwnd] { sim::desktop().destroy(hwnd); });
+    EXPECT_THROW(wrap(hwnd)->get_class_name(), WindowDoesNotValidException);
+}
+
 TEST(Win32Names, InsertAfterHandlesAreZeroAndOne) {
     EXPECT_TRUE(insert_after_handles_are_zero_and_one());
+}
+
+TEST(Win32Names, TopmostInsertAfterHandlesAreMinusOneAndMinusTwo) {
+    EXPECT_TRUE(topmost_handles_are_minus_one_and_minus_two());
 }
 
 }  // namespace

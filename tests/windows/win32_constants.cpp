@@ -16,6 +16,7 @@ static_assert((SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) == 0x16 &&
                   (SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE) == 0x13 &&
                   (SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW) == 0x43,
               "the four flag sets the actions pass");
+static_assert(GWL_EXSTYLE == -20 && WS_EX_TOPMOST == 0x00000008, "extended style");
 static_assert(SMTO_ABORTIFHUNG == 0x0002 && CP_UTF8 == 65001, "time-out flag and code page");
 static_assert(PW_RENDERFULLCONTENT == 2 && BI_RGB == 0 && DIB_RGB_COLORS == 0, "capture");
 static_assert(sizeof(MINMAXINFO) == 40 && sizeof(BITMAPINFOHEADER) == 40 && sizeof(RECT) == 16,
@@ -32,6 +33,11 @@ namespace velvane::windows {
 bool insert_after_handles_are_zero_and_one() {
     return reinterpret_cast<std::uintptr_t>(HWND_TOP) == 0 &&
            reinterpret_cast<std::uintptr_t>(HWND_BOTTOM) == 1;
+}
+
+bool topmost_handles_are_minus_one_and_minus_two() {
+    return reinterpret_cast<std::intptr_t>(HWND_TOPMOST) == -1 &&
+           reinterpret_cast<std::intptr_t>(HWND_NOTOPMOST) == -2;
 }
 
 }  // namespace velvane::windows

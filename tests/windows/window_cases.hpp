@@ -46,6 +46,29 @@ inline const std::vector<TitleCase>& title_cases() {
     return cases;
 }
 
+// A window class's name as its process registered it and as get_class_name() gives it back.
+struct ClassNameCase {
+    const char* name;
+    std::u16string class_name;
+    std::string utf8;
+};
+
+inline void PrintTo(const ClassNameCase& c, std::ostream* out) { *out << c.name; }
+
+// NOTE: a class name is an atom, of at most 255 units on Wine (256 on Windows).
+inline const std::vector<ClassNameCase>& class_name_cases() {
+    static const std::vector<ClassNameCase> cases{
+        {"ascii", u"velvane_test_window", "velvane_test_window"},
+        {"cyrillic", u"Терминал", "Терминал"},
+        {"accents_and_cjk", u"Fen\u00eatre \u2013 \u7a93",
+         "Fen\xc3\xaatre \xe2\x80\x93 \xe7\xaa\x93"},
+        {"surrogate_pair", u"clef \U0001D11E", "clef \xf0\x9d\x84\x9e"},
+        {"unpaired_surrogate", std::u16string{u'a', char16_t{0xD800}, u'z'}, "a\xef\xbf\xbdz"},
+        {"longest", std::u16string(254, u'x') + u"\u00e9", std::string(254, 'x') + "\xc3\xa9"},
+    };
+    return cases;
+}
+
 // The track sizes a window answers WM_GETMINMAXINFO with (none: it does not handle the
 // message), and the minimum and maximum sizes the backend reports: a side that is not
 // positive, or a window that does not answer within the bound, falls back to 1 and INT_MAX.

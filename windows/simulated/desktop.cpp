@@ -39,7 +39,7 @@ HWND Desktop::create(const WindowSetup& setup) {
     window.rect = window.normal_rect = setup.rect;
     windows.emplace(key(hwnd), std::move(window));
     set_title(hwnd, setup.title);
-    z_order.insert(z_order.begin(), hwnd);
+    z_order.insert(band_top(false), hwnd);
     return hwnd;
 }
 
@@ -119,14 +119,28 @@ void Desktop::show(SimulatedWindow& window, HWND hwnd, int command) {
     }
 }
 
+std::vector<HWND>::iterator Desktop::band_top(bool topmost) {
+    if (topmost) return z_order.begin();
+    return std::find_if(z_order.begin(), z_order.end(),
+                        [this](HWND hwnd) { return !window(hwnd).topmost; });
+}
+
+// NOTE: Win32 keeps the topmost windows above all others: HWND_TOP raises a window to the top
+// of its own band, HWND_NOTOPMOST leaves a window that is not topmost where it is, and
+// HWND_BOTTOM ends a topmost window's standing.
 void Desktop::place(HWND hwnd, HWND insert_after) {
+    auto& moved = window(hwnd);
+    if (insert_after == HWND_NOTOPMOST && !moved.topmost) return;
+    const bool band_changes = insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST ||
+                              insert_after == HWND_BOTTOM;
+    if (band_changes) moved.topmost = insert_after == HWND_TOPMOST;
     z_order.erase(std::remove(z_order.begin(), z_order.end(), hwnd), z_order.end());
     if (insert_after == HWND_BOTTOM) {
         z_order.push_back(hwnd);
         return;
     }
     auto after = std::find(z_order.begin(), z_order.end(), insert_after);
-    z_order.insert(after == z_order.end() ? z_order.begin() : after + 1, hwnd);
+    z_order.insert(after == z_order.end() ? band_top(moved.topmost) : after + 1, hwnd);
 }
 
 void Desktop::activate(HWND hwnd) {

@@ -24,6 +24,7 @@ struct Extent {
 // What a test chooses about a new window; everything else follows from the calls made on it.
 struct WindowSetup {
     std::u16string title;  // any UTF-16 code units, unpaired surrogates included
+    std::u16string class_name = u"velvane_simulated";
     DWORD process_id = 0;
     RECT rect{0, 0, 100, 100};
     bool visible = true;
@@ -43,6 +44,7 @@ struct SimulatedWindow {
     RECT rect{};         // where GetWindowRect puts it now
     RECT normal_rect{};  // where a restore puts it
     bool restore_maximized = false;
+    bool topmost = false;  // WS_EX_TOPMOST: stacked above every window without it
     std::vector<std::uint32_t> image;  // 0xRRGGBB rows from the top-left corner
     LONG image_width = 0;
     std::vector<UINT> posted;
@@ -70,7 +72,7 @@ struct Call {
 
 class VELVANE_SIMULATED_API Desktop {
 public:
-    // A new window on top of the z-order.
+    // A new window on top of the z-order, below the topmost windows.
     HWND create(const WindowSetup& setup);
     void destroy(HWND hwnd);
     // The live window behind a handle, or null once it was destroyed (or never existed).
@@ -102,7 +104,7 @@ public:
     void reset();
 
     std::map<std::uintptr_t, SimulatedWindow> windows;
-    std::vector<HWND> z_order;  // top first, hidden windows included
+    std::vector<HWND> z_order;  // top first, hidden windows included, topmost ones first
     HWND foreground = nullptr;
     HWND active = nullptr;
     bool refuse_foreground = false;
@@ -117,6 +119,9 @@ public:
     std::vector<Call> calls;
 
 private:
+    // Where a window of the topmost band, or of the other one, goes when raised to its top.
+    std::vector<HWND>::iterator band_top(bool topmost);
+
     std::uintptr_t next_handle_ = 0x10010;
     std::map<std::string, int> faults_;
     std::multimap<std::string, std::function<void()>> hooks_;

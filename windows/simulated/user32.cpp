@@ -66,6 +66,37 @@ BOOL IsIconic(HWND hWnd) {
     return window && window->state == sim::ShowState::minimized ? TRUE : FALSE;
 }
 
+BOOL IsZoomed(HWND hWnd) {
+    if (!sim::enter("IsZoomed", hWnd)) return FALSE;
+    auto* window = live(hWnd);
+    return window && window->state == sim::ShowState::maximized ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() {
+    if (!sim::enter("GetForegroundWindow")) return nullptr;
+    return sim::desktop().foreground;
+}
+
+// As Win32's: at most nMaxCount - 1 units and a NUL; the count copied, 0 on failure.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+    if (!sim::enter("GetClassNameW", hWnd, lpClassName, nMaxCount)) return 0;
+    auto* window = live(hWnd);
+    if (!window || !lpClassName || nMaxCount <= 0) return 0;
+    const auto& name = window->setup.class_name;
+    auto count = std::min(name.size(), static_cast<std::size_t>(nMaxCount) - 1);
+    std::copy_n(name.begin(), count, lpClassName);
+    lpClassName[count] = 0;
+    return static_cast<int>(count);
+}
+
+// Only the extended style's topmost bit is kept; other indexes answer 0.
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+    if (!sim::enter("GetWindowLongPtrW", hWnd, nIndex)) return 0;
+    auto* window = live(hWnd);
+    if (!window || nIndex != GWL_EXSTYLE) return 0;
+    return window->topmost ? WS_EX_TOPMOST : 0;
+}
+
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     if (!sim::enter("GetWindowThreadProcessId", hWnd, lpdwProcessId)) return 0;
     auto* window = live(hWnd);

@@ -29,6 +29,7 @@ using LPVOID = void*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 using PDWORD_PTR = DWORD_PTR*;
 
@@ -97,6 +98,8 @@ constexpr BOOL TRUE = 1;
 
 inline HWND const HWND_TOP = nullptr;
 inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(std::uintptr_t{1});
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(~std::uintptr_t{0});
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(~std::uintptr_t{1});
 
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
@@ -111,6 +114,9 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
+
+constexpr int GWL_EXSTYLE = -20;
+constexpr LONG WS_EX_TOPMOST = 0x00000008;
 
 constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 
@@ -127,6 +133,10 @@ VELVANE_SIMULATED_API BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 VELVANE_SIMULATED_API BOOL IsWindow(HWND hWnd);
 VELVANE_SIMULATED_API BOOL IsWindowVisible(HWND hWnd);
 VELVANE_SIMULATED_API BOOL IsIconic(HWND hWnd);
+VELVANE_SIMULATED_API BOOL IsZoomed(HWND hWnd);
+VELVANE_SIMULATED_API HWND GetForegroundWindow();
+VELVANE_SIMULATED_API int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+VELVANE_SIMULATED_API LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 VELVANE_SIMULATED_API DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 VELVANE_SIMULATED_API BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 VELVANE_SIMULATED_API int GetWindowTextLengthW(HWND hWnd);

@@ -18,7 +18,9 @@ pytestmark = pytest.mark.skipif(
 @pytest.fixture
 def operations(desktop, finder):
     for n in range(20):
-        desktop.create(f"window {n} ✓", process_id=n, rect=(0, 0, 200, 150))
+        handle = desktop.create(f"window {n} ✓", process_id=n, rect=(0, 0, 200, 150),
+                                class_name=f"class {n} ✓")
+    desktop.activate(handle)
     window = finder.get_window_by_title("window 19")
     gone_handle = desktop.create("gone")
     gone = finder.get_window_by_title("gone")
@@ -38,6 +40,10 @@ def operations(desktop, finder):
         "geometry": lambda: (window.get_size(), window.get_points(), window.get_min_size(),
                              window.get_max_size(), window.get_process_id(), window.is_valid()),
         "title": window.get_title,
+        "states": lambda: (window.is_minimized(), window.is_maximized(), window.is_active(),
+                           window.get_class_name(), window.set_always_on_top(True),
+                           window.is_always_on_top(), window.set_always_on_top(False)),
+        "active-window": finder.get_active_window,
         "screenshot": window.get_screenshot,
         "actions": lambda: (window.move(Point(1, 2)), window.resize(Size(200, 150)),
                             window.to_foreground(), window.to_background()),
@@ -49,8 +55,8 @@ def operations(desktop, finder):
 
 
 @pytest.mark.parametrize("name", ["listing", "titles", "find-by-title", "find-by-pid", "geometry",
-                                  "title", "screenshot", "actions", "not-found", "invalid-window",
-                                  "invalid-size", "out-of-memory"])
+                                  "title", "states", "active-window", "screenshot", "actions",
+                                  "not-found", "invalid-window", "invalid-size", "out-of-memory"])
 def test_repeated_operation_leaves_memory_flat(desktop, operations, name):
     operation = operations[name]
 
