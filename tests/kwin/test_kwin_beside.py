@@ -10,8 +10,7 @@ import pathlib
 import subprocess
 import sys
 
-import pytest
-
+import needed
 import velvane
 from processes import DEADLINE, stop, wait_for
 
@@ -66,6 +65,7 @@ def run(number):
 done = threading.Event()
 threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
 load("foreign-held")
+print("ready", flush=True)
 rounds = 0
 while not done.is_set():
     first, second = load("foreign-a"), load("foreign-b")
@@ -80,6 +80,7 @@ print(rounds)
 
 
 def _env(kwin):
+    """What a Python program of the session sees, with this velvane on its path."""
     env = dict(kwin.env)
     for name, value in kwin.velvane_env().items():
         if value is None:
@@ -90,8 +91,20 @@ def _env(kwin):
     return env
 
 
+def _velvane_env(kwin):
+    """The same for a program that imports velvane: under the sanitizers, with their runtime
+    preloaded, as every process that imports velvane needs it."""
+    env = _env(kwin)
+    if "LD_PRELOAD" in os.environ:
+        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
+    return env
+
+
 def test_two_velvane_processes_and_a_foreign_script_user_each_get_every_answer(clients, title,
                                                                                tmp_path):
+    reason = needed.reason_for(modules=["gi"])
+    if reason:
+        needed.unavailable(reason)
     kwin = clients.kwin
     clients.open("foot", title)
     expected = velvane.get_finder().get_all_titles()
@@ -99,21 +112,25 @@ def test_two_velvane_processes_and_a_foreign_script_user_each_get_every_answer(c
     env = _env(kwin)
     foreign = subprocess.Popen([sys.executable, "-c", FOREIGN, str(tmp_path)], env=env,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    listers = [subprocess.Popen([sys.executable, "-c", LISTER, str(CALLS), json.dumps(expected)],
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-               for _ in range(2)]
     try:
-        results = [lister.communicate(timeout=CALLS + DEADLINE) for lister in listers]
-    finally:
-        for lister in listers:
-            stop(lister)
+        assert foreign.stdout.readline() == "ready\n", "the foreign script user did not start"
+        listers = [subprocess.Popen([sys.executable, "-c", LISTER, str(CALLS), json.dumps(expected)],
+                                    env=_velvane_env(kwin), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+                   for _ in range(2)]
+        try:
+            results = [lister.communicate(timeout=CALLS + DEADLINE) for lister in listers]
+        finally:
+            for lister in listers:
+                stop(lister)
         rounds, _ = foreign.communicate(input="", timeout=DEADLINE)
+    finally:
         stop(foreign)
     assert foreign.returncode == 0, "the foreign script user failed"
     assert int(rounds) > 0, "the foreign script user never loaded a script"
     for lister, (_, err) in zip(listers, results):
         assert lister.returncode == 0, err
     outcomes = [json.loads(out) for out, _ in results]
-    assert outcomes == [[CALLS, None]] * 2, f"each velvane's [calls answered, first failure]: {outcomes}"
+    assert outcomes == [[CALLS, None]] * 2, "each velvane's [calls answered, first failure]"
     wait_for(lambda: kwin.loaded_scripts() == [], "KWin to hold no script any more")
     assert not list(kwin.runtime.glob("velvane-kwin-*")), "a script file of velvane's is left"
