@@ -17,9 +17,11 @@ dbus::Target scripting(const std::string& kwin) {
 }
 // Unloading gets a deadline of its own, also after the round's has passed.
 constexpr auto kUnloadTimeout = std::chrono::milliseconds(1000);
-// Loads whose id KWin had given another script already, before a round gives up: each one
-// stays loaded until the round ends, so the next load gets a higher id.
-constexpr int kLoadAttempts = 8;
+// Loads of the script before a round gives up, each kept loaded until the round ends (so the
+// next one gets a higher id); the first kLooks are not run when KWin listed their id's object
+// before the load.
+constexpr int kLoadAttempts = 10;
+constexpr int kLooks = 6;
 
 bool is_missing_object(const dbus::CallError& error) {
     return error.name() == "org.freedesktop.DBus.Error.UnknownObject" ||
@@ -270,21 +272,24 @@ void Channel::load_and_start(const std::string& kwin, const std::string& path,
                              const std::string& token, Loads& loads, Clock::time_point deadline) {
     bool ran = false;
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
-        auto id = load(kwin, path, loads.arm(token), deadline);
-        if (!id || !start(kwin, *id, deadline)) continue;
+        const Load load = this->load(kwin, path, loads.arm(token), deadline);
+        // Where other programs load and unload as fast as velvane looks, KWin's list may show
+        // an object that is gone by the load; after a few such loads the run() tells alone.
+        if (load.listed_before && attempt < kLooks) continue;
+        if (!start(kwin, load.id, deadline)) continue;
         ran = true;
         bus_.serve_until([this] { return round_->handed || round_->lost; }, Clock::now());
         if (round_->handed || round_->lost) return;
     }
     if (ran) return;
     throw std::runtime_error(
-        "KWin gave each of velvane's " + std::to_string(kLoadAttempts) +
-        " loads of its script the number of another program's script (KWin numbers scripts by "
-        "how many are loaded, and other programs load and unload theirs)");
+        "KWin gave none of velvane's " + std::to_string(kLoadAttempts) +
+        " loads of its script an object (KWin numbers scripts by how many are loaded, and "
+        "other programs load and unload theirs)");
 }
 
-std::optional<int> Channel::load(const std::string& kwin, const std::string& path,
-                                 const std::string& name, Clock::time_point deadline) const {
+Channel::Load Channel::load(const std::string& kwin, const std::string& path,
+                           const std::string& name, Clock::time_point deadline) const {
     ScriptObjects before(bus_, kwin, deadline);
     auto call = bus_.method_call(scripting(kwin), "loadScript");
     call.append("ss", path.c_str(), name.c_str());
@@ -298,8 +303,7 @@ std::optional<int> Channel::load(const std::string& kwin, const std::string& pat
     if (id < 0)
         throw std::runtime_error("KWin refused to load velvane's script (loadScript answered " +
                                  std::to_string(id) + ")");
-    if (before.had(id, deadline)) return std::nullopt;
-    return id;
+    return {id, before.had(id, deadline)};
 }
 
 bool Channel::start(const std::string& kwin, int id, Clock::time_point deadline) const {

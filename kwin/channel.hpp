@@ -41,11 +41,15 @@ private:
     // Loads the script at `path` until KWin gives a load an object of its own, and runs it.
     void load_and_start(const std::string& kwin, const std::string& path, const std::string& token,
                         Loads& loads, dbus::Clock::time_point deadline);
-    // loadScript(path, name) on `kwin`: the script's id, or nullopt when KWin gave this load
-    // an id whose object was another script's already (KWin numbers a script by how many are
-    // loaded, so an id comes again once an earlier script is unloaded).
-    std::optional<int> load(const std::string& kwin, const std::string& path,
-                            const std::string& name, dbus::Clock::time_point deadline) const;
+    // What loadScript(path, name) gave: the script's id, and whether KWin listed an object for
+    // that id just before the load, another script's then (KWin numbers a script by how many
+    // are loaded, so an id comes again once an earlier script is unloaded).
+    struct Load {
+        int id;
+        bool listed_before;
+    };
+    Load load(const std::string& kwin, const std::string& path, const std::string& name,
+              dbus::Clock::time_point deadline) const;
     // run() on the script's object, where Plasma 6 puts it; false when the object is missing
     // from a Plasma 6 KWin.
     bool start(const std::string& kwin, int id, dbus::Clock::time_point deadline) const;

@@ -98,6 +98,7 @@ enum class Play {
     freeze,        // stops answering anything for a while when asked to run the script
     freeze_on_load,  // stops answering anything for a while when a script is loaded, then loads it
     stale_listing,   // lists no script objects under /Scripting, as if a load had come between
+    crowded_listing, // lists an object for every number, as if each were gone only by the load
     no_object,       // gives the next load no object, as if its path had been taken and freed
     release_other,   // releases another name of its own when asked to run the script
 };
@@ -237,6 +238,8 @@ private:
             for (const auto& [id, object] : objects_)
                 if (play_ != Play::stale_listing && play_ != Play::plasma5)
                     listing += "  <node name=\"Script" + std::to_string(id) + "\"/>\n";
+            for (int id = 0; play_ == Play::crowded_listing && id < 64; ++id)
+                listing += "  <node name=\"Script" + std::to_string(id) + "\"/>\n";
             dbus::reply_string(call, listing + "</node>\n");
         } else if (member == "loadScript") {
             if (play_ == Play::freeze_on_load) {

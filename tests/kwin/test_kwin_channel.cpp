@@ -132,7 +132,7 @@ TEST_P(KWinBesideOthers, AnswerFromItsOwnScriptAndLeaveTheOthersAlone) {
     EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
     std::vector<std::string> ran;
     for (const auto& seen : kwin.seen()) ran.push_back(seen.path);
-    if (GetParam().play != Play::stale_listing) {
+    if (GetParam().play == Play::answer) {
         EXPECT_THAT(ran, ::testing::Not(::testing::Contains(HasSubstr("other-"))))
             << "velvane ran another's script";
     }
@@ -147,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         Race{"number_of_a_loaded_script", Play::answer, true},
         // Another program's load came between velvane's look at KWin's objects and its load.
         Race{"number_taken_after_the_look", Play::stale_listing, true},
+        // Other programs load and unload as fast as velvane looks: each look shows the number
+        // taken, yet the load has an object of its own.
+        Race{"every_number_listed", Play::crowded_listing, false},
         // The object's path was taken at the load and freed since: not Plasma 5.
         Race{"no_object_on_plasma6", Play::no_object, false},
         // KWin gives up another name of its own: it has not left.
