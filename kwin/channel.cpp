@@ -298,6 +298,10 @@ Channel::Load Channel::load(const std::string& kwin, const std::string& path,
         bus_.call(call, deadline).read("i", &id);
     } catch (const dbus::CallError& error) {
         if (is_absent(error)) throw_kwin_absent();
+        // NOTE: KWin takes org.kde.KWin a moment before it offers /Scripting when it starts.
+        if (is_missing_object(error))
+            throw std::runtime_error("KWin offers no scripting on the session bus (" + error.name() +
+                                     " at /Scripting; a KWin that is starting has none yet)");
         throw;
     }
     if (id < 0)

@@ -121,7 +121,8 @@ def test_kwin_killed_under_a_live_finder_and_restarted_by_its_wrapper(own_kwin):
 
 
 # What a call says while KWin is away or not yet serving its scripting.
-RESTARTING = ("KWin is not running on this session bus", "KWin left the session bus")
+RESTARTING = ("KWin is not running on this session bus", "KWin left the session bus",
+              "KWin offers no scripting on the session bus")
 
 
 def _restarted(kwin, killed):
