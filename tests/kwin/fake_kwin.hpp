@@ -287,6 +287,7 @@ private:
     }
 
     void run_script(dbus::Message& run, const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
         // A frozen KWin never answers this call; what else comes waits until it thaws.
         if (play_ == Play::freeze || play_ == Play::vanish_on_run) {
             frozen_ = play_ == Play::freeze;
