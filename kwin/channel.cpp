@@ -1,6 +1,7 @@
 // A round of velvane's KWin script: load, run, hand out the task, take the answer, unload.
 #include "kwin/channel.hpp"
 
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +83,7 @@ public:
     bool had(int id, Clock::time_point deadline) {
         if (!bus_.serve_until([this] { return answered_; }, deadline))
             throw dbus::TimeoutError("KWin did not list its scripts");
+        if (out_of_memory_) throw std::bad_alloc();
         if (!failure_.empty())
             throw std::runtime_error("KWin did not list its scripts: " + failure_);
         return lists_script_object(listing_, id);
@@ -100,7 +102,7 @@ private:
             else
                 objects->listing_ = text;
         } catch (...) {
-            objects->failure_ = "no memory for its answer";
+            objects->out_of_memory_ = true;  // told in had(): nothing may be thrown here
         }
         return 0;
     }
@@ -108,6 +110,7 @@ private:
     const dbus::Bus& bus_;
     sd_bus_slot* slot_ = nullptr;
     bool answered_ = false;
+    bool out_of_memory_ = false;
     std::string listing_;
     std::string failure_;
 };
