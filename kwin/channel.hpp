@@ -27,28 +27,41 @@ public:
     // std::runtime_error saying what went wrong: KWin missing, refusing the script, answering
     // as Plasma 5 does, leaving mid-call or failing in the script; dbus::TimeoutError (a
     // std::runtime_error) when KWin or the script did not answer in time. The script is
-    // unloaded and its file removed on every path.
+    // unloaded and its file removed on every path, a load that timed out included.
     nlohmann::json run(const nlohmann::json& task);
 
     const dbus::Bus& bus() const noexcept { return bus_; }
 
 private:
     struct Round;
-    class Loaded;
+    class Loads;
     // The exported object's calls: "Task" hands the task out, "Answer" takes the result.
     void serve(dbus::Message& call);
     nlohmann::json round_trip(const nlohmann::json& task, dbus::Clock::time_point deadline);
-    // loadScript(path, name) on `kwin`: the script's id.
-    int load(const std::string& kwin, const std::string& path, const std::string& name,
-             dbus::Clock::time_point deadline) const;
-    // run() on the script's object, where Plasma 6 puts it.
-    void start(const std::string& kwin, int id, dbus::Clock::time_point deadline) const;
+    // Loads the script at `path` until KWin gives a load an object of its own, and runs it.
+    void load_and_start(const std::string& kwin, const std::string& path, const std::string& token,
+                        Loads& loads, dbus::Clock::time_point deadline);
+    // What loadScript(path, name) gave: the script's id, and whether KWin listed an object for
+    // that id just before the load, another script's then (KWin numbers a script by how many
+    // are loaded, so an id comes again once an earlier script is unloaded).
+    struct Load {
+        int id;
+        bool listed_before;
+    };
+    Load load(const std::string& kwin, const std::string& path, const std::string& name,
+              dbus::Clock::time_point deadline) const;
+    // run() on the script's object, where Plasma 6 puts it; false when the object is missing
+    // from a Plasma 6 KWin.
+    bool start(const std::string& kwin, int id, dbus::Clock::time_point deadline) const;
+    // Follows KWin's unique name `kwin` leaving org.kde.KWin, and no other name.
+    void watch(const std::string& kwin);
     static int on_owner_changed(sd_bus_message* signal, void* self, sd_bus_error* error) noexcept;
 
     dbus::Bus bus_;
     std::chrono::milliseconds timeout_;
     std::unique_ptr<dbus::ExportedObject> object_;
     sd_bus_slot* owner_watch_ = nullptr;
+    std::string watched_;
     Round* round_ = nullptr;
 };
 

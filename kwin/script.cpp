@@ -65,6 +65,12 @@ void write_all(int fd, const std::string& text, const std::string& path) {
 
 }  // namespace
 
+std::string script_object(int id) { return "/Scripting/Script" + std::to_string(id); }
+
+bool lists_script_object(const std::string& introspection, int id) {
+    return introspection.find("<node name=\"Script" + std::to_string(id) + "\"") != std::string::npos;
+}
+
 std::string new_token() {
     unsigned char bytes[16];
     std::size_t got = 0;

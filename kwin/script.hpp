@@ -9,6 +9,11 @@ namespace velvane::kwin {
 inline constexpr const char* kAnswerPath = "/org/velvane/KWin";
 inline constexpr const char* kAnswerInterface = "org.velvane.KWin";
 
+// The D-Bus object at which Plasma 6's KWin offers the script it numbered `id`.
+std::string script_object(int id);
+// Whether `introspection`, KWin's introspection of /Scripting, lists script `id`'s object.
+bool lists_script_object(const std::string& introspection, int id);
+
 // A fresh random token naming one call: 32 lowercase hex digits.
 std::string new_token();
 

@@ -1,11 +1,15 @@
 // A private dbus-daemon and a stand-in for KWin's scripting on it, for the KWin channel's
 // C++ tests: the stand-in loads velvane's script file, and instead of running its JavaScript
 // plays the script's part (asks for the task, answers) the way each case wants, or fails to.
+// It numbers scripts as KWin does, by how many are loaded, so a number comes again after an
+// unload and a script whose object's path is taken gets no object; and it answers run() only
+// once the script has asked for its task, as KWin answers once the script has run.
 #pragma once
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -92,7 +96,15 @@ enum class Play {
     vanish,        // leaves the bus once the script runs
     vanish_on_run, // leaves the bus when asked to run the script, without answering
     freeze,        // stops answering anything for a while when asked to run the script
+    freeze_on_load,  // stops answering anything for a while when a script is loaded, then loads it
+    stale_listing,   // lists no script objects under /Scripting, as if a load had come between
+    crowded_listing, // lists an object for every number, as if each were gone only by the load
+    no_object,       // gives the next load no object, as if its path had been taken and freed
+    release_other,   // releases another name of its own when asked to run the script
 };
+
+// A name the stand-in owns besides org.kde.KWin, as KWin owns several.
+constexpr const char* kOtherName = "org.kde.KWin.Other";
 
 // How long a frozen stand-in answers nothing: past a round's deadline and its unloading's.
 constexpr auto kFrozen = std::chrono::milliseconds(1800);
@@ -135,6 +147,7 @@ public:
     ~FakeKWin() {
         stop_ = true;
         thread_.join();
+        for (auto& spoofer : spoofers_) spoofer.join();
     }
 
     void play(Play play) {
@@ -145,7 +158,7 @@ public:
     std::vector<std::string> loaded() const {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> names;
-        for (const auto& [name, id] : loaded_) names.push_back(name);
+        for (const auto& script : loaded_) names.push_back(script.name);
         return names;
     }
     std::vector<Seen> seen() const {
@@ -154,16 +167,37 @@ public:
     }
     // Once the stand-in has left the bus (Play::vanish).
     bool gone() const { return gone_; }
+    // Once a frozen stand-in serves its connection again (and has done what was queued).
+    bool thawed() const { return !frozen_; }
 
 private:
+    struct Script {
+        std::string name;
+        std::string path;
+        int id;
+        bool has_object;
+    };
+    struct ToRun {
+        std::string path;
+        dbus::Message call;
+    };
+
     void loop() {
         std::optional<dbus::Bus> bus = dbus::Bus::at(address_, soon());
         dbus::check(sd_bus_request_name(bus->get(), kKWinName, 0), "taking org.kde.KWin");
+        dbus::check(sd_bus_request_name(bus->get(), kOtherName, 0), "taking another name");
         dbus::ExportedObject scripting(*bus, "/Scripting", [&](dbus::Message& call) {
             scripting_call(*bus, call);
         });
-        // KWin's own D-Bus object: see the window-information block below.
-        dbus::ExportedObject kwin_object(*bus, "/KWin", [&](dbus::Message& call) { window_info_call(call); });
+        // KWin's own D-Bus object: its version (supportInformation), and the window
+        // information of the block below.
+        dbus::ExportedObject kwin_object(*bus, "/KWin", [&](dbus::Message& call) {
+            if (std::string(sd_bus_message_get_member(call.get())) != "supportInformation")
+                return window_info_call(call);
+            std::lock_guard<std::mutex> lock(mutex_);
+            dbus::reply_string(call, play_ == Play::plasma5 ? "KWin version: 5.27.11\n"
+                                                           : "KWin version: 6.7.4\n");
+        });
         ready_ = true;
         while (!stop_ && !gone_) {
             bus->serve_until([&] { return stop_ || to_run_ || frozen_ || leave_; },
@@ -171,6 +205,12 @@ private:
             if (frozen_) {
                 std::this_thread::sleep_for(kFrozen);
                 frozen_ = false;
+                if (frozen_load_) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    auto load = std::move(*frozen_load_);
+                    frozen_load_.reset();
+                    load_script(*bus, load);
+                }
             }
             if (leave_) {
                 bus.reset();
@@ -185,65 +225,101 @@ private:
                     play_script(bus, run);
                 } catch (const std::exception& error) {
                     Seen failed;
-                    failed.path = run;
+                    failed.path = run.path;
                     failed.failure = error.what();
                     record(failed);
                 }
             }
         }
-        scripts_.clear();
+        objects_.clear();
     }
 
     void scripting_call(dbus::Bus& bus, dbus::Message& call) {
         std::string member = sd_bus_message_get_member(call.get());
         std::lock_guard<std::mutex> lock(mutex_);
-        if (member == "loadScript") {
-            std::string path = call.read_string(), name = call.read_string();
-            if (play_ == Play::refuse_load) {
-                check(sd_bus_reply_method_return(call.get(), "i", -1));
+        if (member == "Introspect") {
+            std::string listing = "<node>\n";
+            for (const auto& [id, object] : objects_)
+                if (play_ != Play::stale_listing && play_ != Play::plasma5)
+                    listing += "  <node name=\"Script" + std::to_string(id) + "\"/>\n";
+            for (int id = 0; play_ == Play::crowded_listing && id < 64; ++id)
+                listing += "  <node name=\"Script" + std::to_string(id) + "\"/>\n";
+            dbus::reply_string(call, listing + "</node>\n");
+        } else if (member == "loadScript") {
+            if (play_ == Play::freeze_on_load) {
+                // Nothing is served until it thaws; the load is then the first thing done.
+                frozen_load_ = dbus::Message(sd_bus_message_ref(call.get()));
+                frozen_ = true;
+                play_ = Play::answer;
                 return;
             }
-            int id = next_id_++;
-            loaded_[name] = id;
-            std::string object = play_ == Play::plasma5 ? "/" + std::to_string(id)
-                                                        : "/Scripting/Script" + std::to_string(id);
-            scripts_[id] = std::make_unique<dbus::ExportedObject>(bus, object, [this, path](dbus::Message& run) {
-                // A frozen KWin never answers this call; what else comes waits until it thaws.
-                if (play_ == Play::freeze || play_ == Play::vanish_on_run) {
-                    frozen_ = play_ == Play::freeze;
-                    leave_ = play_ == Play::vanish_on_run;
-                    return;
-                }
-                dbus::reply_empty(run);
-                to_run_ = path;
-            });
-            check(sd_bus_reply_method_return(call.get(), "i", id));
+            load_script(bus, call);
         } else if (member == "unloadScript") {
             std::string name = call.read_string();
-            bool found = loaded_.count(name) > 0;
-            if (found) {
-                scripts_.erase(loaded_[name]);
-                loaded_.erase(name);
+            auto found = std::find_if(loaded_.begin(), loaded_.end(),
+                                      [&](const auto& script) { return script.name == name; });
+            if (found != loaded_.end()) {
+                if (found->has_object) objects_.erase(found->id);
+                loaded_.erase(found);
             }
-            check(sd_bus_reply_method_return(call.get(), "b", found ? 1 : 0));
+            check(sd_bus_reply_method_return(call.get(), "b", found != loaded_.end() ? 1 : 0));
         } else {
             throw std::runtime_error("the stand-in has no " + member);
         }
     }
 
+    // KWin's loadScript: the number is how many scripts are loaded; a script whose object's
+    // path is another's gets no object.
+    void load_script(dbus::Bus& bus, dbus::Message& call) {
+        std::string path = call.read_string(), name = call.read_string();
+        if (play_ == Play::refuse_load) {
+            check(sd_bus_reply_method_return(call.get(), "i", -1));
+            return;
+        }
+        const int id = static_cast<int>(loaded_.size());
+        Script script{name, path, id, !objects_.count(id) && play_ != Play::no_object};
+        if (play_ == Play::no_object) play_ = Play::answer;
+        loaded_.push_back(script);
+        if (script.has_object) {
+            std::string object = play_ == Play::plasma5 ? "/" + std::to_string(id)
+                                                        : "/Scripting/Script" + std::to_string(id);
+            objects_[id] = std::make_unique<dbus::ExportedObject>(bus, object, [this, path](dbus::Message& run) {
+                run_script(run, path);
+            });
+        }
+        check(sd_bus_reply_method_return(call.get(), "i", id));
+    }
+
+    void run_script(dbus::Message& run, const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A frozen KWin never answers this call; what else comes waits until it thaws.
+        if (play_ == Play::freeze || play_ == Play::vanish_on_run) {
+            frozen_ = play_ == Play::freeze;
+            leave_ = play_ == Play::vanish_on_run;
+            return;
+        }
+        if (std::find(started_.begin(), started_.end(), path) != started_.end()) {
+            dbus::reply_empty(run);  // running already
+            return;
+        }
+        started_.push_back(path);
+        to_run_ = ToRun{path, dbus::Message(sd_bus_message_ref(run.get()))};
+    }
+
     static void check(int result) { dbus::check(result, "the stand-in's reply"); }
 
-    // Plays the script at `path`, which KWin has just been asked to run.
-    void play_script(std::optional<dbus::Bus>& bus, const std::string& path) {
+    // Plays the script KWin has just been asked to run; run() is answered once the script has
+    // asked for its task (or would have), as KWin answers once it has run the script.
+    void play_script(std::optional<dbus::Bus>& bus, ToRun& run) {
         Seen seen;
-        seen.path = path;
+        seen.path = run.path;
         struct stat status {};
-        if (lstat(path.c_str(), &status) == 0) {
+        if (lstat(run.path.c_str(), &status) == 0) {
             seen.mode = status.st_mode & 07777;
             seen.owner = status.st_uid;
             seen.regular = S_ISREG(status.st_mode);
         }
-        std::ifstream file(path);
+        std::ifstream file(run.path);
         std::stringstream text;
         text << file.rdbuf();
         seen.text = text.str();
@@ -258,29 +334,70 @@ private:
             bus.reset();
             gone_ = true;
         }
+        if (play == Play::release_other)
+            dbus::check(sd_bus_release_name(bus->get(), kOtherName), "releasing another name");
         if (play == Play::silent || play == Play::vanish || service.empty() || token.empty()) {
             record(seen);
+            if (bus) dbus::reply_empty(run.call);
             return;
         }
         dbus::Target velvane{service, kAnswerPath, kAnswerInterface};
-        if (play == Play::spoof || play == Play::spoof_alone)
-            seen.spoof_refusal = spoof(velvane, token);
-        if (play != Play::spoof_alone) {
-            auto ask = bus->method_call(velvane, "Task");
-            ask.append("s", token.c_str());
-            seen.task = bus->call(ask, soon()).read_string();
-            auto result = play == Play::fail
-                              ? nlohmann::json{{"error", "TypeError: w.setMaximize is not a function"}}
-                              : result_for(nlohmann::json::parse(seen.task));
-            // Recorded first: once velvane has the answer, the test may look.
-            record(seen);
-            auto answer = bus->method_call(velvane, "Answer");
-            answer.append("ss", token.c_str(), result.dump().c_str());
-            bus->call(answer, soon());
+        if (play == Play::spoof_alone) {
+            dbus::reply_empty(run.call);
+            // The other program does not wait for KWin, nor KWin for it.
+            spoofers_.emplace_back([this, seen, velvane, token]() mutable {
+                seen.spoof_refusal = spoof(velvane, token);
+                record(seen);
+            });
             return;
         }
+        auto ask = bus->method_call(velvane, "Task");
+        ask.append("s", token.c_str());
+        Pending task(*bus, ask);
+        dbus::reply_empty(run.call);
+        if (play == Play::spoof) seen.spoof_refusal = spoof(velvane, token);
+        seen.task = task.answer(*bus);
+        auto result = play == Play::fail
+                          ? nlohmann::json{{"error", "TypeError: w.setMaximize is not a function"}}
+                          : result_for(nlohmann::json::parse(seen.task));
+        // Recorded first: once velvane has the answer, the test may look.
         record(seen);
+        auto answer = bus->method_call(velvane, "Answer");
+        answer.append("ss", token.c_str(), result.dump().c_str());
+        bus->call(answer, soon());
     }
+
+    // A call sent without waiting, as a KWin script's callDBus sends it.
+    class Pending {
+    public:
+        Pending(dbus::Bus& bus, dbus::Message& call) {
+            dbus::check(sd_bus_call_async(bus.get(), &slot_, call.get(), &Pending::on_reply, this, 5000000),
+                        "the stand-in's call");
+        }
+        ~Pending() { sd_bus_slot_unref(slot_); }
+        // The string it was answered with; throws when it was refused.
+        std::string answer(dbus::Bus& bus) {
+            if (!bus.serve_until([this] { return done_; }, soon()))
+                throw std::runtime_error("velvane never answered the script");
+            if (!error_.empty()) throw std::runtime_error(error_);
+            return text_;
+        }
+
+    private:
+        static int on_reply(sd_bus_message* reply, void* self, sd_bus_error*) noexcept {
+            auto* pending = static_cast<Pending*>(self);
+            const char* text = nullptr;
+            if (const sd_bus_error* error = sd_bus_message_get_error(reply))
+                pending->error_ = error->name;
+            else if (sd_bus_message_read(reply, "s", &text) >= 0)
+                pending->text_ = text;
+            pending->done_ = true;
+            return 0;
+        }
+        sd_bus_slot* slot_ = nullptr;
+        bool done_ = false;
+        std::string text_, error_;
+    };
 
     // Another program on the bus answers in the script's place; the error it got back.
     std::string spoof(const dbus::Target& velvane, const std::string& token) {
@@ -312,14 +429,17 @@ private:
     std::string address_;
     mutable std::mutex mutex_;
     Play play_;
-    std::map<std::string, int> loaded_;
-    std::map<int, std::unique_ptr<dbus::ExportedObject>> scripts_;
+    std::vector<Script> loaded_;
+    std::map<int, std::unique_ptr<dbus::ExportedObject>> objects_;
+    std::vector<std::string> started_;
     std::vector<Seen> seen_;
-    std::optional<std::string> to_run_;
-    bool frozen_ = false, leave_ = false;
-    int next_id_ = 0;
+    std::optional<ToRun> to_run_;
+    std::optional<dbus::Message> frozen_load_;
+    std::atomic<bool> frozen_{false};
+    bool leave_ = false;
     std::atomic<bool> ready_{false}, stop_{false}, gone_{false};
     std::thread thread_;
+    std::vector<std::thread> spoofers_;
 
     // The window information KWin's /KWin object gives without a script (getWindowInfo).
 public:

@@ -61,6 +61,7 @@ TEST_P(KWinFaults, FailClearlyAndLeaveNothingBehind) {
         EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
     }
     if (GetParam().unloaded_at_once) expect_clean(kwin);
+    ASSERT_TRUE(eventually([&] { return kwin.thawed(); }));
     expect_usable_again(kwin, finder);
     expect_clean(kwin);
 }
@@ -73,9 +74,86 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"load_refused", Play::refuse_load, "KWin refused to load velvane's script (loadScript answered -1)"},
         Fault{"silent_script", Play::silent, "KWin did not answer velvane within 500 ms"},
         Fault{"kwin_frozen", Play::freeze, "KWin did not answer velvane within 500 ms", false},
+        // The load itself goes unanswered: its unloading was sent before it, and is queued.
+        Fault{"kwin_frozen_at_load", Play::freeze_on_load,
+              "KWin did not answer velvane within 500 ms: loadScript", false},
         // Only KWin's own connection answers: a forged answer alone is no answer at all.
         Fault{"spoofed_answer_alone", Play::spoof_alone, "KWin did not answer velvane within 500 ms"},
         Fault{"plasma5", Play::plasma5, "velvane serves KDE Plasma 6's KWin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another program on the same KWin, loading and unloading scripts of its own.
+class ScriptUser {
+public:
+    explicit ScriptUser(const PrivateBus& bus) : bus_(bus.connect()) {}
+    int load(const std::string& name) {
+        auto call = bus_.method_call({kKWinName, "/Scripting", "org.kde.kwin.Scripting"}, "loadScript");
+        const std::string path = "/nonexistent/" + name + ".js";
+        call.append("ss", path.c_str(), name.c_str());
+        std::int32_t id = -1;
+        bus_.call(call, soon()).read("i", &id);
+        return id;
+    }
+    void unload(const std::string& name) {
+        auto call = bus_.method_call({kKWinName, "/Scripting", "org.kde.kwin.Scripting"}, "unloadScript");
+        call.append("s", name.c_str());
+        bus_.call(call, soon());
+    }
+
+private:
+    dbus::Bus bus_;
+};
+
+struct Race {
+    const char* name;
+    Play play;
+    // Whether another program's unload has left a number that velvane's load gets again.
+    bool reused_number;
+};
+
+void PrintTo(const Race& race, std::ostream* out) { *out << race.name; }
+
+class KWinBesideOthers : public KWinChannel, public ::testing::WithParamInterface<Race> {};
+
+// Each call is answered by velvane's own script, whatever number KWin gave it; another
+// program's script stays loaded, and is run by velvane only where KWin's own list of objects
+// could not show the number was taken.
+TEST_P(KWinBesideOthers, AnswerFromItsOwnScriptAndLeaveTheOthersAlone) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::answer);
+    ScriptUser other(bus);
+    if (GetParam().reused_number) {
+        ASSERT_EQ(other.load("other-a"), 0);
+        ASSERT_EQ(other.load("other-b"), 1);
+        other.unload("other-a");  // the next load is numbered 1 again
+    }
+    kwin.play(GetParam().play);
+    FinderKWin finder(bus.connect(), kTimeout);
+    EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
+    std::vector<std::string> ran;
+    for (const auto& seen : kwin.seen()) ran.push_back(seen.path);
+    if (GetParam().play == Play::answer) {
+        EXPECT_THAT(ran, ::testing::Not(::testing::Contains(HasSubstr("other-"))))
+            << "velvane ran another's script";
+    }
+    EXPECT_EQ(kwin.loaded(), GetParam().reused_number ? std::vector<std::string>{"other-b"}
+                                                      : std::vector<std::string>{});
+    EXPECT_THAT(runtime_.files(), IsEmpty()) << "a script file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, KWinBesideOthers,
+    ::testing::Values(
+        Race{"number_of_a_loaded_script", Play::answer, true},
+        // Another program's load came between velvane's look at KWin's objects and its load.
+        Race{"number_taken_after_the_look", Play::stale_listing, true},
+        // Other programs load and unload as fast as velvane looks: each look shows the number
+        // taken, yet the load has an object of its own.
+        Race{"every_number_listed", Play::crowded_listing, false},
+        // The object's path was taken at the load and freed since: not Plasma 5.
+        Race{"no_object_on_plasma6", Play::no_object, false},
+        // KWin gives up another name of its own: it has not left.
+        Race{"kwin_releases_another_name", Play::release_other, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KWinChannel, TakesTheAnswerOfKWinAloneAndRefusesAForgedOne) {
