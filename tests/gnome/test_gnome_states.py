@@ -83,6 +83,9 @@ def test_the_active_window_is_the_one_the_shell_focused(on_gnome, gnome_clients,
 
 
 def test_no_focused_window_is_window_does_not_found(on_gnome, gnome_clients, title):
+    # A minimised window stays listed, and the shell gives it no focus.
+    gnome_clients.gtk(f"{title}-minimised")
+    on_gnome.change(f"{title}-minimised", "minimize")
     window = opened(gnome_clients, "gtk", title)
     wait_for(lambda: on_gnome.window(title)["focused"], f"the shell to focus the new {title!r}")
     window.close()
