@@ -75,6 +75,13 @@ std::string with(const std::string& field, const std::string& value) {
     return "[" + replaced(field, value) + "]";
 }
 
+// A listing of kWindow without the last field.
+std::string without_above() {
+    std::string object = kWindow;
+    const std::string last = ", \"above\": false";
+    return "[" + object.erase(object.find(last), last.size()) + "]";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, GnomeListingRefuses,
     ::testing::Values(
@@ -93,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"MinimizedAsNumber", with("minimized", "1"), "\"minimized\" is not true or false"},
         BadAnswer{"MaximizedAsText", with("maximized", "\"true\""), "\"maximized\" is not true or false"},
         BadAnswer{"ActiveNull", with("active", "null"), "\"active\" is not true or false"},
-        BadAnswer{"AboveMissing", "[" + std::string(kWindow).replace(std::string(kWindow).find(", \"above\""), 16, "") + "]",
-                  "no \"above\""}),
+        BadAnswer{"AboveMissing", without_above(), "no \"above\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GnomeListing, ReadsEveryField) {
@@ -305,28 +311,32 @@ TEST_F(GnomeShell, EachActionIsOneCall) {
     }
 }
 
+StandIn::Handler answers(const std::string& text) {
+    return [text](dbus::Message& call) { dbus::reply_string(call, text); };
+}
+
 // Each state is read from one Window() answer, as the shell gave it there (each the opposite
 // of the listing's, so that nothing is read from it).
 TEST_F(GnomeShell, EachStateIsOneReadOfTheWindow) {
     const std::string flipped =
         R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "min": null, "max": null,
             "class": "", "minimized": true, "maximized": false, "active": false, "above": true})";
-    StandIn standin(bus_->address(), {{"Window", [flipped](dbus::Message& call) { dbus::reply_string(call, flipped); }}});
+    StandIn standin(bus_->address(), {{"Window", answers(flipped)}});
     auto window = first_window();
     EXPECT_TRUE(window->is_minimized());
     EXPECT_FALSE(window->is_maximized());
     EXPECT_FALSE(window->is_active());
     EXPECT_TRUE(window->is_always_on_top());
     EXPECT_EQ(window->get_class_name(), "");
-    EXPECT_EQ(standin.calls(), (std::vector<std::string>{"List", "Window", "Window", "Window", "Window", "Window"}));
+    EXPECT_EQ(standin.calls(), (std::vector<std::string>{"List", "Window", "Window", "Window", "Window",
+                                                         "Window"}));
 }
 
 // The active window is the one a single listing marks, whichever place it has in the stacking.
 TEST_F(GnomeShell, TheActiveWindowIsTheOneTheListingMarks) {
-    const std::string behind = std::string(kWindow).replace(std::string(kWindow).find("\"id\": 7"), 7, "\"id\": 9");
-    const std::string listing = "[" + replaced("active", "false") + ", " + behind + "]";
+    const std::string listing = "[" + replaced("active", "false") + ", " + replaced("id", "9") + "]";
     std::uint64_t asked = 0;
-    StandIn standin(bus_->address(), {{"List", [listing](dbus::Message& call) { dbus::reply_string(call, listing); }},
+    StandIn standin(bus_->address(), {{"List", answers(listing)},
                                       {"Window", [&asked](dbus::Message& call) {
                                            call.read("t", &asked);
                                            dbus::reply_string(call, kWindow);
@@ -339,8 +349,7 @@ TEST_F(GnomeShell, TheActiveWindowIsTheOneTheListingMarks) {
 }
 
 TEST_F(GnomeShell, NoActiveWindowIsWindowDoesNotFound) {
-    const std::string listing = "[" + replaced("active", "false") + "]";
-    StandIn standin(bus_->address(), {{"List", [listing](dbus::Message& call) { dbus::reply_string(call, listing); }}});
+    StandIn standin(bus_->address(), {{"List", answers(with("active", "false"))}});
     EXPECT_THROW(FinderGnome(shell()).get_active_window(), core::exceptions::WindowDoesNotFoundException);
 }
 
