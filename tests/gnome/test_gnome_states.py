@@ -2,7 +2,9 @@
 above, the class) after changes made by the shell itself, by a click, by another X11 program and
 by velvane, each checked against what the shell itself says (the suite's probe extension)."""
 
+import pathlib
 import subprocess
+import sys
 
 import pytest
 
@@ -26,14 +28,22 @@ def exactly(title):
     return next(w for w in velvane.get_finder().get_all_windows() if w.get_title() == title)
 
 
-def x11(shell, *args):
-    """Runs an X11 program at the shell's XWayland display; answers its output."""
-    reason = needed.reason_for([args[0]])
+def need(program):
+    reason = needed.reason_for([program])
     if reason:
         needed.unavailable(reason)
+
+
+def x_env(shell):
     env = {k: v for k, v in shell.env.items() if k != "WAYLAND_DISPLAY"}
     env.update(DISPLAY=shell.x_display, XAUTHORITY=shell.xauthority)
-    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=DEADLINE,
+    return env
+
+
+def x11(shell, *args):
+    """Runs an X11 program at the shell's XWayland display; answers its output."""
+    need(args[0])
+    return subprocess.run(args, env=x_env(shell), capture_output=True, text=True, timeout=DEADLINE,
                           check=True).stdout
 
 
@@ -208,3 +218,43 @@ def test_the_class_is_the_name_the_client_gives_its_window(on_gnome, gnome_clien
     assert window.get_class_name() == shown["wmClass"] == CLASSES[kind]
     if kind == "xterm":
         assert x_class(on_gnome, title) == CLASSES[kind]
+
+
+SANDBOX_APP_ID = "org.velvane.Sandboxed"
+CLASSLESS = pathlib.Path(__file__).resolve().parent / "clients" / "classless_x_window.py"
+
+
+def in_sandbox(folder, command):
+    """`command` inside bubblewrap as Flatpak runs an application: a root of its own whose
+    /.flatpak-info names the application SANDBOX_APP_ID, which is where the shell reads it."""
+    need("bwrap")
+    info = folder / "flatpak-info"
+    info.write_text(f"[Application]\nname={SANDBOX_APP_ID}\n")
+    links = [arg for name in ("bin", "lib", "lib64") for arg in ("--symlink", f"usr/{name}", f"/{name}")]
+    clients = str(CLASSLESS.parent)
+    return ["bwrap", "--ro-bind", "/usr", "/usr", *links, "--ro-bind", "/etc", "/etc",
+            "--bind", "/tmp", "/tmp", "--ro-bind", clients, clients, "--proc", "/proc", "--dev", "/dev",
+            "--ro-bind", str(info), "/.flatpak-info", "--die-with-parent", "--", *command]
+
+
+# X11 clients, in a sandbox or not, and the class velvane must give: the window's own where it
+# names one, the sandbox's application id where it names none, else nothing.
+SANDBOXED = [
+    pytest.param(lambda title: ["xterm", "-T", title, "-e", "sleep", "infinity"], True, "XTerm",
+                 id="xterm-sandboxed"),
+    pytest.param(lambda title: [sys.executable, str(CLASSLESS), title, "2266aa"], True, SANDBOX_APP_ID,
+                 id="classless-sandboxed"),
+    pytest.param(lambda title: [sys.executable, str(CLASSLESS), title, "2266aa"], False, "",
+                 id="classless"),
+]
+
+
+@pytest.mark.parametrize("command, sandboxed, expected", SANDBOXED)
+def test_the_class_is_the_windows_own_before_its_sandboxs(on_gnome, gnome_clients, title, tmp_path, command,
+                                                           sandboxed, expected):
+    need("xterm")
+    args = in_sandbox(tmp_path, command(title)) if sandboxed else command(title)
+    on_gnome.wait_mapped(gnome_clients.spawn(args, title, env=x_env(on_gnome), stdout=subprocess.DEVNULL))
+    shown = on_gnome.window(title)
+    assert shown["sandboxedAppId"] == (SANDBOX_APP_ID if sandboxed else "")
+    assert exactly(title).get_class_name() == expected

@@ -17,7 +17,9 @@ const INTERFACE = `<node>
     <method name="Change">
       <arg type="s" direction="in" name="title"/><arg type="s" direction="in" name="change"/>
     </method>
-    <method name="Click"><arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/></method>
+    <method name="Click">
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+    </method>
     <method name="HideOverview"/>
     <method name="ColourAt">
       <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
