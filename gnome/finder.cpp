@@ -53,4 +53,11 @@ std::shared_ptr<core::Window> FinderGnome::get_window_by_process_id(int process_
     throw_not_found();
 }
 
+// The shell's focus window, as one listing marks it: a focused menu or the desktop is none.
+std::shared_ptr<core::Window> FinderGnome::get_active_window() const {
+    for (const auto& window : parse_listing(shell_->list()))
+        if (window.active) return std::make_shared<WindowGnome>(shell_, window.id);
+    throw_not_found();
+}
+
 }  // namespace velvane::gnome

@@ -24,6 +24,7 @@ public:
     std::vector<std::string> get_all_titles() const override;
     std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
     std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
+    std::shared_ptr<core::Window> get_active_window() const override;
 
 private:
     std::shared_ptr<const Shell> shell_;

@@ -11,7 +11,7 @@ inline constexpr const char* kObjectPath = "/org/velvane/Windows";
 inline constexpr const char* kInterface = "org.velvane.Windows";
 // The interface this velvane speaks: the extension's Version() answers its metadata.json's
 // "version", which must say the same.
-inline constexpr unsigned kInterfaceVersion = 2;
+inline constexpr unsigned kInterfaceVersion = 3;
 // The shell versions the extension was tested on, as its metadata.json lists them.
 inline constexpr const char* kTestedShellVersions = "50";
 

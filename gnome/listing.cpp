@@ -65,14 +65,24 @@ std::optional<core::Size> limit(const char* what, const json& object, const char
     return core::Size(width > 0 ? width : 1, height > 0 ? height : 1);
 }
 
+bool boolean(const char* what, const json& object, const char* name) {
+    const json& value = field(what, object, name);
+    if (!value.is_boolean()) unexpected(what, std::string("\"") + name + "\" is not true or false");
+    return value.get<bool>();
+}
+
+std::string text(const char* what, const json& object, const char* name) {
+    const json& value = field(what, object, name);
+    if (!value.is_string()) unexpected(what, std::string("\"") + name + "\" is not text");
+    return value.get<std::string>();
+}
+
 ShellWindow window_from(const char* what, const json& object) {
     ShellWindow window;
     const json& id = field(what, object, "id");
     if (!id.is_number_unsigned()) unexpected(what, "\"id\" is not a window id");
     window.id = id.get<std::uint64_t>();
-    const json& title = field(what, object, "title");
-    if (!title.is_string()) unexpected(what, "\"title\" is not text");
-    window.title = title.get<std::string>();
+    window.title = text(what, object, "title");
     window.pid = side(what, field(what, object, "pid"), "pid", 0, std::numeric_limits<int>::max());
     const json& frame = pair(what, object, "frame", 4);
     window.frame = {side(what, frame[0], "frame", -kLargestSide, kLargestSide),
@@ -81,6 +91,11 @@ ShellWindow window_from(const char* what, const json& object) {
                     side(what, frame[3], "frame", 0, kLargestSide)};
     window.min = limit(what, object, "min");
     window.max = limit(what, object, "max");
+    window.class_name = text(what, object, "class");
+    window.minimized = boolean(what, object, "minimized");
+    window.maximized = boolean(what, object, "maximized");
+    window.active = boolean(what, object, "active");
+    window.above = boolean(what, object, "above");
     return window;
 }
 

@@ -21,6 +21,13 @@ struct ShellWindow {
     Frame frame;
     // Frame sizes; none where the client sets no limit.
     std::optional<core::Size> min, max;
+    // The window's class or application id, "" where it has none.
+    std::string class_name;
+    bool minimized = false, maximized = false;
+    // Whether it is the shell's focus window.
+    bool active = false;
+    // Whether the shell keeps it above the others.
+    bool above = false;
 };
 
 // The layout of the pixels a capture wrote into the file velvane passed.

@@ -42,6 +42,8 @@ std::string doing(const std::string& member) {
         {"Minimize", "minimise the window"}, {"Unminimize", "restore the window"},
         {"Maximize", "maximise the window"}, {"Unmaximize", "restore the window"},
         {"Activate", "activate the window"}, {"Lower", "lower the window"},
+        {"MakeAbove", "keep the window above the others"},
+        {"UnmakeAbove", "let the window go below the others again"},
         {"Close", "close the window"},     {"Capture", "capture the window"},
     };
     for (const auto& [name, words] : kWords)

@@ -48,6 +48,12 @@ std::unique_ptr<core::Size> WindowGnome::get_max_size() {
     return std::make_unique<core::Size>(current().max.value_or(core::Size(unlimited, unlimited)));
 }
 
+bool WindowGnome::is_minimized() const { return current().minimized; }
+bool WindowGnome::is_maximized() const { return current().maximized; }
+bool WindowGnome::is_active() const { return current().active; }
+bool WindowGnome::is_always_on_top() const { return current().above; }
+std::string WindowGnome::get_class_name() const { return current().class_name; }
+
 core::Screenshot WindowGnome::get_screenshot() { return capture(*shell_, id_); }
 
 }  // namespace velvane::gnome

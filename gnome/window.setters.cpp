@@ -32,6 +32,7 @@ void WindowGnome::set_minimize(bool is_minimize) {
     shell_->act(is_minimize ? "Minimize" : "Unminimize", id_);
 }
 
+// Restoring also ends a fullscreen state (the extension's Unmaximize does both).
 void WindowGnome::set_fullscreen(bool is_maximize) {
     shell_->act(is_maximize ? "Maximize" : "Unmaximize", id_);
 }
@@ -56,6 +57,10 @@ void WindowGnome::resize(core::Size size) {
         target.height = std::min(target.height, window.max->get_height());
     }
     wait_frame(window.frame, same_size, target);
+}
+
+void WindowGnome::set_always_on_top(bool on_top) {
+    shell_->act(on_top ? "MakeAbove" : "UnmakeAbove", id_);
 }
 
 void WindowGnome::close() {

@@ -40,6 +40,8 @@ const INTERFACE = `<node>
     <method name="Unminimize"><arg type="t" direction="in" name="id"/></method>
     <method name="Maximize"><arg type="t" direction="in" name="id"/></method>
     <method name="Unmaximize"><arg type="t" direction="in" name="id"/></method>
+    <method name="MakeAbove"><arg type="t" direction="in" name="id"/></method>
+    <method name="UnmakeAbove"><arg type="t" direction="in" name="id"/></method>
     <method name="Activate"><arg type="t" direction="in" name="id"/></method>
     <method name="Lower"><arg type="t" direction="in" name="id"/></method>
     <method name="Close"><arg type="t" direction="in" name="id"/></method>
@@ -100,6 +102,13 @@ function frameLimit([limited, width, height], w) {
     return [grow(width, frame.width - client.width), grow(height, frame.height - client.height)];
 }
 
+// The name the window gives itself (an X11 client's WM_CLASS class, a Wayland client's app_id),
+// as every other desktop's velvane reports it; the sandbox's application id (Flatpak, Snap)
+// only for a window that gives itself none. '' for neither.
+function className(w) {
+    return w.get_wm_class() || w.get_sandboxed_app_id() || '';
+}
+
 // What velvane reads of a window, and nothing more: a field nobody reads could only fail a call.
 function describe(w) {
     const frame = w.get_frame_rect();
@@ -110,7 +119,21 @@ function describe(w) {
         frame: [frame.x, frame.y, frame.width, frame.height],
         min: frameLimit(w.get_min_size(), w),
         max: frameLimit(w.get_max_size(), w),
+        class: className(w),
+        minimized: w.minimized,
+        // Maximised both ways, as velvane maximises: a window tiled to one half is not.
+        maximized: w.is_maximized(),
+        active: w === global.display.focus_window,
+        above: w.is_above(),
     };
+}
+
+// Restoring takes a window out of fullscreen too, which its client or the user may have put it
+// in (a video, a presentation): otherwise it would stay covering the monitor.
+function restore(w) {
+    if (w.is_fullscreen())
+        w.unmake_fullscreen();
+    w.unmaximize();
 }
 
 // Answers a call with what `work` returns (packed as `signature`), or with the error it throws.
@@ -387,7 +410,13 @@ function methods(version, captures) {
             act(invocation, id, w => w.maximize());
         },
         UnmaximizeAsync([id], invocation) {
-            act(invocation, id, w => w.unmaximize());
+            act(invocation, id, restore);
+        },
+        MakeAboveAsync([id], invocation) {
+            act(invocation, id, w => w.make_above());
+        },
+        UnmakeAboveAsync([id], invocation) {
+            act(invocation, id, w => w.unmake_above());
         },
         ActivateAsync([id], invocation) {
             act(invocation, id, w => Main.activateWindow(w, global.get_current_time()));

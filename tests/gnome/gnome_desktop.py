@@ -106,7 +106,9 @@ class GnomeShell(Compositor):
         listed = ", ".join(f"'{uuid}'" for uuid in self.enabled)
         (settings / "keyfile").write_text(
             f"[org/gnome/shell]\nenabled-extensions=[{listed}]\n"
-            "[org/gnome/desktop/interface]\nenable-animations=false\n")
+            # NOTE: the hot corner's barrier holds a pointer that starts at 0,0 at the left
+            # edge, so the suite's first click would land there and open the overview.
+            "[org/gnome/desktop/interface]\nenable-animations=false\nenable-hot-corners=false\n")
 
     def _start_bus(self):
         socket = self.runtime / "bus"
@@ -169,6 +171,15 @@ class GnomeShell(Compositor):
         """Activates the window through the shell itself, not velvane; returns once it is on top."""
         self.probe("Raise", (title,), "(s)")
         wait_for(lambda: self.windows()[0]["title"] == title, f"the shell to raise {title!r}")
+
+    def change(self, title, change):
+        """Changes the window's state through the shell itself, not velvane: "minimize",
+        "unminimize", "maximize", "unmaximize", "above", "unabove", "fullscreen", "unfullscreen"."""
+        self.probe("Change", (title, change), "(ss)")
+
+    def click(self, x, y):
+        """A click of the primary button at (x, y), from a pointer of the shell's own seat."""
+        self.probe("Click", (x, y), "(ii)")
 
     def colour_at(self, x, y):
         """The colour the shell shows on the screen at (x, y), "rrggbb"."""

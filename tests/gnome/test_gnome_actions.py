@@ -102,3 +102,7 @@ def test_close_ends_the_client_and_the_window_is_invalid(on_gnome, gnome_clients
         window.get_size()
     with pytest.raises(WindowDoesNotValidException, match="Window does not valid"):
         window.move(Point(10, 10))
+    for query in (window.is_minimized, window.is_maximized, window.is_active, window.get_class_name,
+                  window.is_always_on_top, lambda: window.set_always_on_top(True)):
+        with pytest.raises(WindowDoesNotValidException, match="Window does not valid"):
+            query()

@@ -77,12 +77,12 @@ CASES = [
                  ["too old for GNOME Shell {shell}, which refuses it",
                   "its metadata lists only GNOME Shell 49", "tested on GNOME Shell {tested}",
                   "install --force", "log out and in once"], id="refused-by-this-shell"),
-    pytest.param(interface_version(1), ACTIVE,
-                 ["too old for this velvane", "speaks version 1 of velvane's interface",
-                  "needs version 2", "install --force", "log out and in once"],
+    pytest.param(interface_version(2), ACTIVE,
+                 ["too old for this velvane", "speaks version 2 of velvane's interface",
+                  "needs version 3", "install --force", "log out and in once"],
                  id="older-interface"),
-    pytest.param(interface_version(3), ACTIVE,
-                 ["newer than this velvane", "speaks version 3 of velvane's interface",
+    pytest.param(interface_version(4), ACTIVE,
+                 ["newer than this velvane", "speaks version 4 of velvane's interface",
                   "install --force", "log out and in once"], id="newer-interface"),
 ]
 

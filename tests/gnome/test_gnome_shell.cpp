@@ -45,7 +45,17 @@ void expect_failure(Work work, const std::string& part) {
 
 const char* const kWindow =
     R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "min": [120, 80],
-        "max": null})";
+        "max": null, "class": "org.example.Editor", "minimized": false, "maximized": true,
+        "active": true, "above": false})";
+
+// kWindow with one field's value replaced by `value` (up to the next comma, or the list's end).
+std::string replaced(const std::string& field, const std::string& value) {
+    std::string object = kWindow;
+    auto at = object.find("\"" + field + "\": ");
+    auto start = at + field.size() + 4;
+    auto end = object.find_first_of(",}", object[start] == '[' ? object.find(']', start) : start);
+    return object.replace(start, end - start, value);
+}
 
 // ---- The extension's JSON, read strictly.
 
@@ -62,11 +72,14 @@ TEST_P(GnomeListingRefuses, WithTheReason) {
 }
 
 std::string with(const std::string& field, const std::string& value) {
+    return "[" + replaced(field, value) + "]";
+}
+
+// A listing of kWindow without the last field.
+std::string without_above() {
     std::string object = kWindow;
-    auto at = object.find("\"" + field + "\": ");
-    auto start = at + field.size() + 4;
-    auto end = object.find_first_of(",}", object[start] == '[' ? object.find(']', start) : start);
-    return "[" + object.replace(start, end - start, value) + "]";
+    const std::string last = ", \"above\": false";
+    return "[" + object.erase(object.find(last), last.size()) + "]";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"HugePid", with("pid", "18446744073709551615"), "\"pid\" is out of range"},
         BadAnswer{"ShortFrame", with("frame", "[1, 2, 3]"), "\"frame\" is not a list of 4"},
         BadAnswer{"NegativeWidth", with("frame", "[1, 2, -3, 4]"), "\"frame\" is out of range"},
-        BadAnswer{"LimitNotPair", with("min", "120"), "\"min\" is not a list of 2"}),
+        BadAnswer{"LimitNotPair", with("min", "120"), "\"min\" is not a list of 2"},
+        BadAnswer{"ClassNotText", with("class", "null"), "\"class\" is not text"},
+        BadAnswer{"MinimizedAsNumber", with("minimized", "1"), "\"minimized\" is not true or false"},
+        BadAnswer{"MaximizedAsText", with("maximized", "\"true\""), "\"maximized\" is not true or false"},
+        BadAnswer{"ActiveNull", with("active", "null"), "\"active\" is not true or false"},
+        BadAnswer{"AboveMissing", without_above(), "no \"above\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GnomeListing, ReadsEveryField) {
@@ -99,12 +117,17 @@ TEST(GnomeListing, ReadsEveryField) {
     ASSERT_TRUE(window.min);
     EXPECT_EQ(window.min->get_width(), 120);
     EXPECT_FALSE(window.max);
+    EXPECT_EQ(window.class_name, "org.example.Editor");
+    EXPECT_FALSE(window.minimized);
+    EXPECT_TRUE(window.maximized);
+    EXPECT_TRUE(window.active);
+    EXPECT_FALSE(window.above);
 }
 
 // What velvane does not read cannot fail a call, whatever its shape.
 TEST(GnomeListing, FieldsVelvaneDoesNotReadFailNothing) {
     std::string object = kWindow;
-    object.insert(1, R"("minimized": "yes", "x11": null, "later": {"nested": [1, 2]}, )");
+    object.insert(1, R"("workspace": "yes", "x11": null, "later": {"nested": [1, 2]}, )");
     auto windows = parse_listing("[" + object + "]");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].title, "editor");
@@ -274,6 +297,8 @@ TEST_F(GnomeShell, EachActionIsOneCall) {
         {[](core::Window& w) { w.set_fullscreen(false); }, "Unmaximize"},
         {[](core::Window& w) { w.to_foreground(); }, "Activate"},
         {[](core::Window& w) { w.to_background(); }, "Lower"},
+        {[](core::Window& w) { w.set_always_on_top(true); }, "MakeAbove"},
+        {[](core::Window& w) { w.set_always_on_top(false); }, "UnmakeAbove"},
         {[](core::Window& w) { w.close(); }, "Close"},
         {[](core::Window& w) { w.move(core::Point(10, -20)); }, "Move"},
         {[](core::Window& w) { w.resize(core::Size(300, 200)); }, "Resize"},
@@ -284,6 +309,48 @@ TEST_F(GnomeShell, EachActionIsOneCall) {
         action(*window);
         EXPECT_EQ(standin.calls(), (std::vector<std::string>{"List", member}));
     }
+}
+
+StandIn::Handler answers(const std::string& text) {
+    return [text](dbus::Message& call) { dbus::reply_string(call, text); };
+}
+
+// Each state is read from one Window() answer, as the shell gave it there (each the opposite
+// of the listing's, so that nothing is read from it).
+TEST_F(GnomeShell, EachStateIsOneReadOfTheWindow) {
+    const std::string flipped =
+        R"({"id": 7, "title": "editor", "pid": 42, "frame": [10, -20, 300, 200], "min": null, "max": null,
+            "class": "", "minimized": true, "maximized": false, "active": false, "above": true})";
+    StandIn standin(bus_->address(), {{"Window", answers(flipped)}});
+    auto window = first_window();
+    EXPECT_TRUE(window->is_minimized());
+    EXPECT_FALSE(window->is_maximized());
+    EXPECT_FALSE(window->is_active());
+    EXPECT_TRUE(window->is_always_on_top());
+    EXPECT_EQ(window->get_class_name(), "");
+    EXPECT_EQ(standin.calls(), (std::vector<std::string>{"List", "Window", "Window", "Window", "Window",
+                                                         "Window"}));
+}
+
+// The active window is the one a single listing marks, whichever place it has in the stacking.
+TEST_F(GnomeShell, TheActiveWindowIsTheOneTheListingMarks) {
+    const std::string listing = "[" + replaced("active", "false") + ", " + replaced("id", "9") + "]";
+    std::uint64_t asked = 0;
+    StandIn standin(bus_->address(), {{"List", answers(listing)},
+                                      {"Window", [&asked](dbus::Message& call) {
+                                           call.read("t", &asked);
+                                           dbus::reply_string(call, kWindow);
+                                       }}});
+    FinderGnome finder(shell());
+    auto active = finder.get_active_window();
+    EXPECT_EQ(standin.calls(), std::vector<std::string>{"List"});
+    active->get_title();
+    EXPECT_EQ(asked, 9u);
+}
+
+TEST_F(GnomeShell, NoActiveWindowIsWindowDoesNotFound) {
+    StandIn standin(bus_->address(), {{"List", answers(with("active", "false"))}});
+    EXPECT_THROW(FinderGnome(shell()).get_active_window(), core::exceptions::WindowDoesNotFoundException);
 }
 
 TEST_F(GnomeShell, NoShellOnTheBusIsNamed) {
@@ -354,6 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"Failed", "Minimize", kFailed, [](core::Window& w) { w.set_minimize(true); },
                 "velvane's GNOME Shell extension could not minimise the window: refused on purpose"},
+        Refusal{"AboveFailed", "MakeAbove", kFailed, [](core::Window& w) { w.set_always_on_top(true); },
+                "velvane's GNOME Shell extension could not keep the window above the others: refused on purpose"},
         Refusal{"CaptureFailed", "Capture", kCaptureFailed, [](core::Window& w) { w.get_screenshot(); },
                 "GNOME Shell could not capture the window: refused on purpose"},
         Refusal{"Busy", "Capture", kBusy, [](core::Window& w) { w.get_screenshot(); },

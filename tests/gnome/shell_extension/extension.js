@@ -1,5 +1,6 @@
 // The test suite's own window of GNOME Shell's state: what the shell itself says of its windows,
 // read independently of velvane's extension, and the few changes a test makes without velvane.
+import Clutter from 'gi://Clutter';
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import Meta from 'gi://Meta';
@@ -13,6 +14,12 @@ const INTERFACE = `<node>
     <method name="Windows"><arg type="s" direction="out" name="windows"/></method>
     <method name="Environment"><arg type="s" direction="out" name="environment"/></method>
     <method name="Raise"><arg type="s" direction="in" name="title"/></method>
+    <method name="Change">
+      <arg type="s" direction="in" name="title"/><arg type="s" direction="in" name="change"/>
+    </method>
+    <method name="Click">
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+    </method>
     <method name="HideOverview"/>
     <method name="ColourAt">
       <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
@@ -43,10 +50,36 @@ function windows() {
             painted: Boolean(actor?.get_texture()?.get_texture()),
             minimized: w.minimized,
             maximized: w.is_maximized(),
+            fullscreen: w.is_fullscreen(),
+            above: w.is_above(),
             focused: w === focused,
+            wmClass: w.get_wm_class() ?? '',
+            sandboxedAppId: w.get_sandboxed_app_id() ?? '',
         };
     });
 }
+
+function titled(title) {
+    const found = global.display.list_all_windows().find(w => w.get_title() === title);
+    if (!found)
+        throw new Error(`no window is titled ${title}`);
+    return found;
+}
+
+// A window's state changed by the shell itself, as its key bindings and menus change it.
+const CHANGES = {
+    minimize: w => w.minimize(),
+    unminimize: w => w.unminimize(),
+    maximize: w => w.maximize(),
+    unmaximize: w => w.unmaximize(),
+    above: w => w.make_above(),
+    unabove: w => w.unmake_above(),
+    fullscreen: w => w.make_fullscreen(),
+    unfullscreen: w => w.unmake_fullscreen(),
+};
+
+// A pointer of the shell's own seat, as a mouse plugged in would be.
+let pointer = null;
 
 const probe = {
     Windows() {
@@ -63,10 +96,21 @@ const probe = {
         });
     },
     Raise(title) {
-        const found = global.display.list_all_windows().find(w => w.get_title() === title);
-        if (!found)
-            throw new Error(`no window is titled ${title}`);
-        Main.activateWindow(found, global.get_current_time());
+        Main.activateWindow(titled(title), global.get_current_time());
+    },
+    Change(title, change) {
+        if (!(change in CHANGES))
+            throw new Error(`no change is called ${change}`);
+        CHANGES[change](titled(title));
+    },
+    // A click of the primary button at a point of the screen.
+    Click(x, y) {
+        pointer ??= Clutter.get_default_backend().get_default_seat().create_virtual_device(
+            Clutter.InputDeviceType.POINTER_DEVICE);
+        const now = GLib.get_monotonic_time();
+        pointer.notify_absolute_motion(now, x, y);
+        pointer.notify_button(now, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
+        pointer.notify_button(now + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
     },
     HideOverview() {
         Main.overview.hide();
@@ -95,5 +139,6 @@ export default class VelvaneTestProbe extends Extension {
     disable() {
         this._exported?.unexport();
         this._exported = null;
+        pointer = null;
     }
 }
