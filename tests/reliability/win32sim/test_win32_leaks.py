@@ -36,7 +36,7 @@ def operations(desktop, finder):
         "listing": finder.get_all_windows,
         "titles": finder.get_all_titles,
         "find-by-title": lambda: finder.get_window_by_title("window 0"),
-        "find-by-pid": lambda: finder.get_window_by_process_id(os.getpid()),
+        "find-by-pid": lambda: finder.get_window_by_process_id(7),
         "geometry": lambda: (window.get_size(), window.get_points(), window.get_min_size(),
                              window.get_max_size(), window.get_process_id(), window.is_valid()),
         "title": window.get_title,
