@@ -147,8 +147,9 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task, Clock::time_point
     round_ = &round;
 
     const std::string name = "velvane-" + round.token;
-    const int id = load(round.kwin, file.path(), name, deadline);
+    // Armed before the load: a KWin that took the load but answered too late still unloads it.
     Loaded loaded(*this, round.kwin, name);
+    const int id = load(round.kwin, file.path(), name, deadline);
     start(round.kwin, id, deadline);
     if (!bus_.serve_until([&] { return round.answer || round.lost; }, deadline))
         throw dbus::TimeoutError("its script never answered");
