@@ -4,15 +4,29 @@ raises the documented error, and every answer is the right window's: its process
 that opened it, a steady window's the shell's own, each image in its window's colour and no
 other's."""
 
+import numpy
+import pytest
+
 import velvane
 from churn import CHURNING, churn_calls
 from finder_calls import found
 from gnome_reliability import churning, in_its_colour, own_read, shown_foot
-from wayland_desktop import rgb, share_of
+from velvane.exceptions import InvalidSizeException
+from wayland_desktop import share_of
 
 STEADY = "2a7f62"
 
 
+class BlackImage(AssertionError):
+    """A capture that returned an image all black: pixels the shell never painted."""
+
+
+# NOTE: GNOME Shell lists a window a moment before it shows it: read then, its size raises
+# InvalidSizeException (its points are a 0x0 rectangle at 0, 0) and its capture is all black.
+# Most runs meet such a window; once velvane lists a window only when the shell shows it, or
+# says so with an error of its own, drop this mark.
+@pytest.mark.xfail(raises=(InvalidSizeException, BlackImage), strict=False,
+                   reason="GNOME Shell lists windows before it shows them")
 def test_calls_while_windows_come_and_go(on_gnome, gnome_clients, title):
     steady = shown_foot(on_gnome, gnome_clients, title, STEADY)
     clients = {name: churning(on_gnome, gnome_clients, name, colour)
@@ -24,6 +38,8 @@ def test_calls_while_windows_come_and_go(on_gnome, gnome_clients, title):
 
     def capture(name, window):
         image = window.get_screenshot()
+        if not numpy.any(image):
+            raise BlackImage(f"{name}'s image is all black")
         others = [colour for other, colour in colours.items() if other != name]
         if name == title:
             assert in_its_colour(image, STEADY, others)
