@@ -33,7 +33,7 @@ def churn_calls(finder, steady, own_steady, owners, capture):
 
     def listing():
         titles = finder.get_all_titles()
-        assert own_steady[0] in titles
+        assert own_steady[0] in titles, f"the steady window is not in {titles}"
         seen["listed"] += any(owner(title) in CHURNING for title in titles)
 
     def querying():
@@ -53,16 +53,19 @@ def churn_calls(finder, steady, own_steady, owners, capture):
     def searching():
         for name, pid in owners.items():
             try:
-                assert owner(finder.get_window_by_title(name).get_title()) == name
-                assert owner(finder.get_window_by_process_id(pid).get_title()) == name
+                by_title = finder.get_window_by_title(name).get_title()
+                assert owner(by_title) == name, f"the search for {name!r} found {by_title!r}"
+                by_pid = finder.get_window_by_process_id(pid).get_title()
+                assert owner(by_pid) == name, f"the search for {name}'s process found {by_pid!r}"
             except WindowDoesNotValidException:
                 seen["vanished"] += 1
             except WindowDoesNotFoundException:
                 pass  # no window of that client is open at the moment
 
     def steady_window():
-        assert read(steady) == own_steady
-        assert steady.is_valid() is True
+        answer = read(steady)
+        assert answer == own_steady, f"velvane read {answer}, the desktop says {own_steady}"
+        assert steady.is_valid() is True, "the steady window invalid"
         capture(own_steady[0], steady)
 
     # Until a churning window was read, captured, and vanished under a call: else the test

@@ -20,18 +20,21 @@ def share_one_finder(finder, windows, own, order, capture, seconds=2.0):
     def listing():
         titles = finder.get_all_titles()
         assert titles == order, f"velvane listed {titles}, the desktop {order}"
-        assert [window.get_title() for window in finder.get_all_windows()] == order
+        windows = [window.get_title() for window in finder.get_all_windows()]
+        assert windows == order, f"velvane's windows are {windows}, the desktop's {order}"
 
     def searching():
         for title, (_, pid, *_) in own.items():
-            assert finder.get_window_by_title(title).get_title() == title
-            assert finder.get_window_by_process_id(pid).get_title() == title
+            by_title = finder.get_window_by_title(title).get_title()
+            assert by_title == title, f"the search for {title!r} found {by_title!r}"
+            by_pid = finder.get_window_by_process_id(pid).get_title()
+            assert by_pid == title, f"the search for process {pid} found {by_pid!r}"
 
     def reading():
         for title, window in windows.items():
             answer = read(window)
             assert answer == own[title], f"velvane read {answer}, the desktop says {own[title]}"
-            assert window.is_valid() is True
+            assert window.is_valid() is True, f"{title!r} invalid"
 
     def capturing():
         for title, window in windows.items():
