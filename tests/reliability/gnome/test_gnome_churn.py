@@ -17,15 +17,15 @@ from wayland_desktop import share_of
 STEADY = "2a7f62"
 
 
-class BlackImage(AssertionError):
-    """A capture that returned an image all black: pixels the shell never painted."""
+class Unshown(AssertionError):
+    """A capture of a window the shell lists but has not shown: all black, or refused."""
 
 
 # NOTE: GNOME Shell lists a window a moment before it shows it: read then, its size raises
-# InvalidSizeException (its points are a 0x0 rectangle at 0, 0) and its capture is all black.
-# Most runs meet such a window; once velvane lists a window only when the shell shows it, or
-# says so with an error of its own, drop this mark.
-@pytest.mark.xfail(raises=(InvalidSizeException, BlackImage), strict=False,
+# InvalidSizeException (its points are a 0x0 rectangle at 0, 0), and its capture is refused
+# ("painted nothing") or, worse, all black. Most runs meet such a window; once velvane lists a
+# window only when the shell shows it, or says so with an error of its own, drop this mark.
+@pytest.mark.xfail(raises=(InvalidSizeException, Unshown), strict=False,
                    reason="GNOME Shell lists windows before it shows them")
 def test_calls_while_windows_come_and_go(on_gnome, gnome_clients, title):
     steady = shown_foot(on_gnome, gnome_clients, title, STEADY)
@@ -37,9 +37,14 @@ def test_calls_while_windows_come_and_go(on_gnome, gnome_clients, title):
     finder = velvane.get_finder()
 
     def capture(name, window):
-        image = window.get_screenshot()
+        try:
+            image = window.get_screenshot()
+        except RuntimeError as error:
+            if "painted nothing" in str(error):
+                raise Unshown(str(error)) from error
+            raise
         if not numpy.any(image):
-            raise BlackImage(f"{name}'s image is all black")
+            raise Unshown(f"{name}'s image is all black")
         others = [colour for other, colour in colours.items() if other != name]
         if name == title:
             assert in_its_colour(image, STEADY, others)
