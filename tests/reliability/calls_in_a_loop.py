@@ -25,6 +25,10 @@ import sys
 import threading
 import time
 
+import velvane
+from finder_calls import found
+from leakcheck import open_descriptors
+
 
 def listing(finder, window):
     return finder.get_all_titles()
@@ -39,10 +43,6 @@ CALLS = {"listing": listing, "capture": capture}
 
 
 def main(name, title, renew=""):
-    import velvane
-    from leakcheck import open_descriptors
-    from finder_calls import found
-
     before = open_descriptors()
     finder = velvane.get_finder()
     window = found(finder, title)
@@ -79,7 +79,11 @@ class CallsInALoop:
         self.lines = queue.Queue()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        assert self._next(time.monotonic() + 60) == "ready", self._failure()
+        try:
+            assert self._next(time.monotonic() + 60) == "ready", self._failure()
+        except BaseException:
+            self._end()
+            raise
 
     def _read(self):
         for line in self.child.stdout:
@@ -96,7 +100,9 @@ class CallsInALoop:
         return line
 
     def _failure(self):
-        if self.child.poll() is None:
+        try:
+            self.child.wait(10)
+        except subprocess.TimeoutExpired:
             return "the program is still running"
         return f"status {self.child.returncode}: {self.child.stderr.read()[-3000:]}"
 
@@ -123,11 +129,14 @@ class CallsInALoop:
                     return report["descriptors_left"]
             raise AssertionError("the calls did not end within 60 s")
         finally:
-            if self.child.poll() is None:
-                self.child.kill()
-            self.child.wait()
-            for stream in (self.child.stdout, self.child.stderr):
-                stream.close()
+            self._end()
+
+    def _end(self):
+        if self.child.poll() is None:
+            self.child.kill()
+        self.child.wait()
+        for stream in (self.child.stdin, self.child.stdout, self.child.stderr):
+            stream.close()
 
 
 if __name__ == "__main__":

@@ -59,7 +59,7 @@ def test_the_shell_stopped_in_the_middle_of_calls(own_shell, shell_clients, call
         after = loop.until(right, "the shell's answer once it runs again", BACK)
     finally:
         left = loop.close()
-    assert names_the_shell(during[-1]), during[-1]
+    assert names_the_shell(during[-1]) and during[-1]["seconds"] < BOUNDS[call], during[-1]
     assert [report for report in after if not (right(report) or names_the_shell(report))] == []
     assert own_order(own_shell) == ["steady"]
     assert left == {}

@@ -64,7 +64,7 @@ def test_kwin_stopped_in_the_middle_of_calls(own_kwin, call):
         after = loop.until(right, "KWin's answer once it runs again", BACK)
     finally:
         left = loop.close()
-    assert names_kwin(during[-1]), during[-1]
+    assert names_kwin(during[-1]) and during[-1]["seconds"] < BOUNDS[call], during[-1]
     assert [report for report in after if not (right(report) or names_kwin(report))] == []
     assert left == {}
     nothing_loaded(own_kwin)
