@@ -36,11 +36,9 @@ def names_the_shell(report):
 
 @pytest.fixture
 def shell_clients(own_shell):
+    """Clients on the test's own shell (closed with it), once it has left its overview."""
     own_shell.hide_overview()
-    started = Clients(own_shell)
-    yield started
-    for client in started.started:
-        own_shell.close_client(client)
+    return Clients(own_shell)
 
 
 @pytest.mark.parametrize("call", BOUNDS)

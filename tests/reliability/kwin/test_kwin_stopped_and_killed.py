@@ -37,7 +37,8 @@ def names_kwin(report):
     """Whether a call raised RuntimeError saying that KWin (or velvane's capture helper, which
     asks KWin) did not answer or left."""
     outcome = report["outcome"]
-    return outcome.startswith("RuntimeError: ") and ("KWin" in outcome or "capture helper" in outcome)
+    named = "KWin" in outcome or "capture helper" in outcome
+    return outcome.startswith("RuntimeError: ") and named
 
 
 def nothing_loaded(kwin):
@@ -82,8 +83,8 @@ def test_kwin_killed_in_the_middle_of_calls_and_started_again_by_its_wrapper(own
         wait_for(lambda: started_again(own_kwin, killed), "the wrapper to start KWin again")
         # Opened without waiting on KWin's own view: a script of the test's own loaded beside
         # velvane's rounds can take the number KWin gives one of velvane's scripts.
-        own_kwin.spawn(["foot", "--title", "after", "sleep", "infinity"], "after", own_kwin.env,
-                       stdout=subprocess.DEVNULL)
+        own_kwin.spawn(["foot", "-o", "locked-title=yes", "--title", "after", "sleep", "infinity"],
+                       "after", own_kwin.env, stdout=subprocess.DEVNULL)
         after = loop.until(answered("listing", ["after"]), "the new KWin's window", BACK)
     finally:
         left = loop.close()

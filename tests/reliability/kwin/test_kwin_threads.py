@@ -6,8 +6,9 @@ once and the finder's one bus connection (sd-bus allows one thread at a time on 
 used by two: what this checks is the connection and the channel's state left right by each
 round for the next, whichever thread makes it."""
 
-import velvane
 import pytest
+
+import velvane
 from finder_calls import found
 from kwin_reliability import own_order, own_read
 from shared_finder import share_one_finder
