@@ -33,6 +33,13 @@ public:
     void to_foreground() override;
     void to_background() override;
 
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_active() const override;
+    std::string get_class_name() const override;
+    void set_always_on_top(bool on_top) override;
+    bool is_always_on_top() const override;
+
 private:
     // One script round on this window: `task` with the window's id added. The validity gate:
     // a window KWin no longer has raises WindowDoesNotValidException.
@@ -42,6 +49,8 @@ private:
     std::optional<Description> look_up() const;
     // The same, with the validity gate.
     Description info() const;
+    // The states and class from the same call, with the validity gate.
+    WindowState state() const;
 
     std::shared_ptr<Channel> channel_;
     std::string id_;

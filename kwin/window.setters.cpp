@@ -8,6 +8,8 @@ namespace velvane::kwin {
 
 void WindowKWin::set_minimize(bool is_minimize) { act({{"op", "minimize"}, {"on", is_minimize}}); }
 
+// Restoring also ends a fullscreen state the program or the user put the window in (a video, a
+// presentation): the script leaves fullscreen before it unmaximises.
 void WindowKWin::set_fullscreen(bool is_maximize) {
     act({{"op", "maximize"}, {"on", is_maximize}});
 }
@@ -25,5 +27,7 @@ void WindowKWin::close() { act({{"op", "close"}}); }
 void WindowKWin::to_foreground() { act({{"op", "activate"}}); }
 
 void WindowKWin::to_background() { act({{"op", "lower"}}); }
+
+void WindowKWin::set_always_on_top(bool on_top) { act({{"op", "keep_above"}, {"on", on_top}}); }
 
 }  // namespace velvane::kwin

@@ -1,0 +1,158 @@
+"""A window's states, its class, always on top and the active window on a headless KWin, each
+changed by KWin itself (a script of the test's own) or by the client, never by velvane alone,
+and checked against KWin's own view of the window."""
+
+import pytest
+
+import velvane
+from velvane.exceptions import WindowDoesNotFoundException
+from kwin_desktop import agree
+from processes import wait_for
+
+KINDS = ["foot", "gtk", "xterm"]
+# KWin's own view of a maximised window: maximizeMode 3, both ways.
+BOTH_WAYS = 3
+
+# A state KWin changes itself: its statement (ON becomes true or false), KWin's own answer,
+# velvane's query.
+STATES = {
+    "minimized": ("w.minimized = ON", lambda own: own["minimized"], "is_minimized"),
+    "maximized": ("w.setMaximize(ON, ON)", lambda own: own["maximized"] == BOTH_WAYS,
+                  "is_maximized"),
+    "keep_above": ("w.keepAbove = ON", lambda own: own["keepAbove"], "is_always_on_top"),
+}
+
+
+@pytest.mark.parametrize("state", STATES)
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_state_kwin_changes_is_kwins_own(clients, title, kind, state):
+    client = clients.open(kind, f"{title} {kind}")
+    window = velvane.get_finder().get_window_by_title(client.title)
+    statement, kwins, query = STATES[state]
+    for on in (True, False, True):
+        clients.kwin.act(client.title, statement.replace("ON", "true" if on else "false"))
+        wait_for(lambda: kwins(clients.kwin.window(client.title)) == on, f"KWin to make it {state}={on}")
+        agree(lambda: (getattr(window, query)(), kwins(clients.kwin.window(client.title))),
+              f"{state} after KWin's change")
+
+
+# Maximised one way only (KWin's middle or right click on the button) is not maximised.
+@pytest.mark.parametrize("vertically, horizontally, mode", [(True, False, 1), (False, True, 2)],
+                         ids=["vertically", "horizontally"])
+def test_maximised_one_way_is_not_maximised(clients, title, vertically, horizontally, mode):
+    client = clients.open("gtk", title)
+    window = velvane.get_finder().get_window_by_title(title)
+    clients.kwin.act(title, f"w.setMaximize({str(vertically).lower()}, {str(horizontally).lower()})")
+    wait_for(lambda: clients.kwin.window(title)["maximized"] == mode, "KWin to maximise it one way")
+    assert not window.is_maximized()
+
+
+# The client asks for the state itself when it starts.
+@pytest.mark.parametrize("kind, option", [("foot", "--maximized"), ("xterm", "-maximized")])
+def test_a_client_that_starts_maximised(clients, title, kind, option):
+    client = clients.open(kind, title, option)
+    window = velvane.get_finder().get_window_by_title(title)
+    wait_for(lambda: clients.kwin.window(title)["maximized"] == BOTH_WAYS, "KWin to maximise it")
+    assert window.is_maximized()
+    assert not window.is_minimized()
+
+
+def active_titles(kwin):
+    return [w["title"] for w in kwin.stacking() if w["active"]]
+
+
+def test_the_active_window_is_the_one_kwin_activated(clients, title):
+    opened = [clients.open(kind, f"{title} {kind}") for kind in KINDS]
+    finder = velvane.get_finder()
+    windows = [finder.get_window_by_title(c.title) for c in opened]
+    for client in opened:
+        clients.kwin.act(client.title, "workspace.activeWindow = w")
+        wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate it")
+        assert finder.get_active_window().get_title() == client.title
+        assert [w.is_active() for w in windows] == [c is client for c in opened]
+
+
+# A window that opens takes the focus: KWin activates it, not velvane.
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_new_window_kwin_activates_is_the_active_one(clients, title, kind):
+    clients.open("gtk", f"{title} first")
+    client = clients.open(kind, f"{title} {kind}")
+    wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate the new window")
+    active = velvane.get_finder().get_active_window()
+    assert (active.get_title(), active.get_process_id()) == (client.title, client.pid)
+    assert active.is_active()
+
+
+def test_no_active_window_when_kwin_has_none(clients, title):
+    opened = [clients.open(kind, f"{title} {kind}") for kind in ("foot", "xterm")]
+    finder = velvane.get_finder()
+    for client in opened:
+        clients.kwin.act(client.title, "w.minimized = true")
+    wait_for(lambda: active_titles(clients.kwin) == [], "KWin to have no active window")
+    with pytest.raises(WindowDoesNotFoundException, match="Window does not found"):
+        finder.get_active_window()
+    assert [finder.get_window_by_title(c.title).is_active() for c in opened] == [False, False]
+
+
+# The class is the client's own: the class part of WM_CLASS for xterm, the app_id on Wayland,
+# where KWin's desktopFile is its guess at an installed desktop file ("debian-xterm").
+@pytest.mark.parametrize("kind, options, expected", [
+    ("foot", (), "foot"),
+    ("foot", ("--app-id", "org.velvane.Custom"), "org.velvane.Custom"),
+    ("gtk", (), "gtk_window.py"),
+    ("xterm", (), "XTerm"),
+    ("xterm", ("-class", "VelvaneTerm"), "VelvaneTerm"),
+], ids=["foot", "foot_app_id", "gtk", "xterm", "xterm_class"])
+def test_the_class_is_the_clients_own(clients, title, kind, options, expected):
+    client = clients.open(kind, f"{title} {kind}", *options)
+    window = velvane.get_finder().get_window_by_title(client.title)
+    assert window.get_class_name() == clients.kwin.window(client.title)["resourceClass"] == expected
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_always_on_top_stays_above_a_window_kwin_raises(clients, title, kind):
+    client = clients.open(kind, f"{title} {kind}")
+    other = clients.open("gtk", f"{title} other")
+    window = velvane.get_finder().get_window_by_title(client.title)
+    top = lambda: clients.kwin.stacking()[-1]["title"]  # noqa: E731
+    raise_other = "workspace.activeWindow = w; workspace.raiseWindow(w)"
+
+    window.set_always_on_top(True)
+    wait_for(lambda: clients.kwin.window(client.title)["keepAbove"], "KWin to keep it above")
+    assert window.is_always_on_top()
+    clients.kwin.act(other.title, raise_other)
+    wait_for(lambda: active_titles(clients.kwin) == [other.title], "KWin to activate the other")
+    assert top() == client.title
+
+    window.set_always_on_top(False)
+    wait_for(lambda: not clients.kwin.window(client.title)["keepAbove"], "KWin to stop keeping it above")
+    assert not window.is_always_on_top()
+    clients.kwin.act(other.title, raise_other)
+    wait_for(lambda: top() == other.title, "KWin to raise the other above it")
+
+
+def fills_the_output(own):
+    return (own["x"], own["y"], own["width"], own["height"]) == (0, 0, 1280, 720)
+
+
+# Fullscreen made by KWin (on a maximised window) or asked for by the client as it starts.
+@pytest.mark.parametrize("kind, option", [
+    ("foot", None), ("gtk", None), ("xterm", None), ("foot", "--fullscreen"),
+    ("xterm", "-fullscreen"),
+], ids=["foot_by_kwin", "gtk_by_kwin", "xterm_by_kwin", "foot_itself", "xterm_itself"])
+def test_restoring_ends_fullscreen(clients, title, kind, option):
+    client = clients.open(kind, f"{title} {kind}", *([option] if option else []))
+    window = velvane.get_finder().get_window_by_title(client.title)
+    own = lambda: clients.kwin.window(client.title)  # noqa: E731
+    if option is None:
+        window.set_fullscreen(True)
+        wait_for(lambda: own()["maximized"] == BOTH_WAYS, "KWin to maximise it")
+        clients.kwin.act(client.title, "w.fullScreen = true")
+    wait_for(lambda: own()["fullScreen"] and fills_the_output(own()), "KWin to make it fullscreen")
+
+    window.set_fullscreen(False)
+    wait_for(lambda: not own()["fullScreen"] and own()["maximized"] == 0,
+             "KWin to end the fullscreen and the maximisation")
+    wait_for(lambda: not fills_the_output(own()), "a frame smaller than the output")
+    assert not window.is_maximized()
+    agree(lambda: (window.get_size().width, own()["width"]), "the restored width")
