@@ -61,13 +61,16 @@ def active_titles(kwin):
     return [w["title"] for w in kwin.stacking() if w["active"]]
 
 
+# The first window is kept above the others, so that the active window is not always the top-most.
 def test_the_active_window_is_the_one_kwin_activated(clients, title):
     opened = [clients.open(kind, f"{title} {kind}") for kind in KINDS]
+    clients.kwin.act(opened[0].title, "w.keepAbove = true")
     finder = velvane.get_finder()
     windows = [finder.get_window_by_title(c.title) for c in opened]
-    for client in opened:
+    for client in reversed(opened):
         clients.kwin.act(client.title, "workspace.activeWindow = w")
         wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate it")
+        assert clients.kwin.stacking()[-1]["title"] == opened[0].title
         assert finder.get_active_window().get_title() == client.title
         assert [w.is_active() for w in windows] == [c is client for c in opened]
 
