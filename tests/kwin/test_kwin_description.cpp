@@ -227,6 +227,11 @@ TEST_F(KWinWindowReads, AWindowKWinDoesNotListIsInvalid) {
             EXPECT_STREQ(error.what(), "Window does not valid");
         }
         EXPECT_THROW(w.get_points(), core::exceptions::WindowDoesNotValidException);
+        // The states and class come from the same map, behind the same gate.
+        EXPECT_THROW(w.is_minimized(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.is_maximized(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.is_always_on_top(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.get_class_name(), core::exceptions::WindowDoesNotValidException) << id;
     }
 }
 
