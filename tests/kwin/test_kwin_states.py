@@ -2,6 +2,8 @@
 changed by KWin itself (a script of the test's own) or by the client, never by velvane alone,
 and checked against KWin's own view of the window."""
 
+import json
+
 import pytest
 
 import velvane
@@ -31,7 +33,8 @@ def test_a_state_kwin_changes_is_kwins_own(clients, title, kind, state):
     statement, kwins, query = STATES[state]
     for on in (True, False, True):
         clients.kwin.act(client.title, statement.replace("ON", "true" if on else "false"))
-        wait_for(lambda: kwins(clients.kwin.window(client.title)) == on, f"KWin to make it {state}={on}")
+        wait_for(lambda: kwins(clients.kwin.window(client.title)) == on,
+                 f"KWin to make it {state}={on}")
         agree(lambda: (getattr(window, query)(), kwins(clients.kwin.window(client.title))),
               f"{state} after KWin's change")
 
@@ -42,7 +45,7 @@ def test_a_state_kwin_changes_is_kwins_own(clients, title, kind, state):
 def test_maximised_one_way_is_not_maximised(clients, title, vertically, horizontally, mode):
     client = clients.open("gtk", title)
     window = velvane.get_finder().get_window_by_title(title)
-    clients.kwin.act(title, f"w.setMaximize({str(vertically).lower()}, {str(horizontally).lower()})")
+    clients.kwin.act(title, f"w.setMaximize({json.dumps(vertically)}, {json.dumps(horizontally)})")
     wait_for(lambda: clients.kwin.window(title)["maximized"] == mode, "KWin to maximise it one way")
     assert not window.is_maximized()
 
@@ -80,7 +83,8 @@ def test_the_active_window_is_the_one_kwin_activated(clients, title):
 def test_a_new_window_kwin_activates_is_the_active_one(clients, title, kind):
     clients.open("gtk", f"{title} first")
     client = clients.open(kind, f"{title} {kind}")
-    wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate the new window")
+    wait_for(lambda: active_titles(clients.kwin) == [client.title],
+             "KWin to activate the new window")
     active = velvane.get_finder().get_active_window()
     assert (active.get_title(), active.get_process_id()) == (client.title, client.pid)
     assert active.is_active()
@@ -128,7 +132,8 @@ def test_always_on_top_stays_above_a_window_kwin_raises(clients, title, kind):
     assert top() == client.title
 
     window.set_always_on_top(False)
-    wait_for(lambda: not clients.kwin.window(client.title)["keepAbove"], "KWin to stop keeping it above")
+    wait_for(lambda: not clients.kwin.window(client.title)["keepAbove"],
+             "KWin to stop keeping it above")
     assert not window.is_always_on_top()
     clients.kwin.act(other.title, raise_other)
     wait_for(lambda: top() == other.title, "KWin to raise the other above it")
