@@ -315,11 +315,20 @@ print("velvane-test MARK " + JSON.stringify(done));
                             title, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         return self.wait_mapped(client)
 
-    def xterm(self, title, *options):
+    def x_env(self):
+        """What an X client of KWin's XWayland is started with."""
         env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
         env["DISPLAY"] = self.x_display
         if self.x_authority:
             env["XAUTHORITY"] = self.x_authority
+        return env
+
+    def x_client(self, args):
+        """Runs an X program (wmctrl, say) on KWin's XWayland to its end."""
+        subprocess.run(args, env=self.x_env(), check=True, capture_output=True, timeout=DEADLINE)
+
+    def xterm(self, title, *options):
+        env = self.x_env()
         client = self.spawn(["xterm", "-T", title, *options, "-e", "sleep", "infinity"], title, env,
                             stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)

@@ -6,6 +6,7 @@ import json
 
 import pytest
 
+import needed
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException
 from kwin_desktop import agree
@@ -88,6 +89,25 @@ def test_a_new_window_kwin_activates_is_the_active_one(clients, title, kind):
     active = velvane.get_finder().get_active_window()
     assert (active.get_title(), active.get_process_id()) == (client.title, client.pid)
     assert active.is_active()
+
+
+# Another program asks for the activation: wmctrl's _NET_ACTIVE_WINDOW to KWin's XWayland. The
+# GTK window is kept above, so that the active window is not the top-most.
+def test_a_window_another_program_activated_is_the_active_one(clients, title):
+    reason = needed.reason_for(["wmctrl"])
+    if reason:
+        needed.unavailable(reason)
+    xterm = clients.open("xterm", f"{title} xterm")
+    gtk = clients.open("gtk", f"{title} gtk")
+    wait_for(lambda: active_titles(clients.kwin) == [gtk.title], "KWin to activate the newer window")
+    clients.kwin.act(gtk.title, "w.keepAbove = true")
+    clients.kwin.x_client(["wmctrl", "-F", "-a", xterm.title])
+    wait_for(lambda: active_titles(clients.kwin) == [xterm.title], "KWin to activate xterm")
+    assert clients.kwin.stacking()[-1]["title"] == gtk.title
+    finder = velvane.get_finder()
+    assert finder.get_active_window().get_title() == xterm.title
+    assert finder.get_window_by_title(xterm.title).is_active()
+    assert not finder.get_window_by_title(gtk.title).is_active()
 
 
 def test_no_active_window_when_kwin_has_none(clients, title):
