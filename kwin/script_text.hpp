@@ -67,7 +67,11 @@ inline constexpr const char* kScriptText = R"js((function () {
             if (!task.on && w.fullScreen) w.fullScreen = false;
             w.setMaximize(task.on, task.on);
         },
-        keep_above: function (w, task) { w.keepAbove = task.on; },
+        // NOTE: a window rule of KWin's that forces the state leaves it as it was.
+        keep_above: function (w, task) {
+            w.keepAbove = task.on;
+            return w.keepAbove === task.on;
+        },
         activate: function (w, task) {
             if (w.minimized) w.minimized = false;
             workspace.activeWindow = w;
@@ -88,8 +92,9 @@ inline constexpr const char* kScriptText = R"js((function () {
             throw new Error("no such operation: " + task.op);
         var w = find(task.id);
         if (w === null) return {gone: true};
-        actions[task.op](w, task);
-        return {window: describe(w)};
+        // An action that answers false: KWin kept the window as it was.
+        var kept = actions[task.op](w, task) === false;
+        return kept ? {window: describe(w), kept: true} : {window: describe(w)};
     }
     callDBus(service, path, iface, "Task", token, function (text) {
         var result;

@@ -13,12 +13,16 @@ namespace velvane::kwin {
 WindowKWin::WindowKWin(std::shared_ptr<Channel> channel, std::string id)
     : channel_(std::move(channel)), id_(std::move(id)) {}
 
-Description WindowKWin::act(nlohmann::json task) const {
+nlohmann::json WindowKWin::round(nlohmann::json task) const {
     task["id"] = id_;
     auto answer = channel_->run(task);
     if (answer.value("gone", false))
         throw core::exceptions::WindowDoesNotValidException("Window does not valid");
-    return describe(answer["window"]);
+    return answer;
+}
+
+Description WindowKWin::act(nlohmann::json task) const {
+    return describe(round(std::move(task))["window"]);
 }
 
 std::optional<Description> WindowKWin::look_up() const {

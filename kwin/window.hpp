@@ -44,6 +44,9 @@ private:
     // One script round on this window: `task` with the window's id added. The validity gate:
     // a window KWin no longer has raises WindowDoesNotValidException.
     Description act(nlohmann::json task) const;
+    // The same round's whole answer: the description and whether KWin kept the window as it
+    // was ("kept").
+    nlohmann::json round(nlohmann::json task) const;
     // KWin's own answer for this window (getWindowInfo), one D-Bus call instead of a script
     // round: the title, pid and frame, no size limits; empty when KWin no longer has it.
     std::optional<Description> look_up() const;

@@ -1,4 +1,5 @@
 // WindowKWin actions: each one script round that checks the window and asks KWin to act.
+#include "core/exceptions.hpp"
 #include "kwin/window.hpp"
 
 namespace velvane::kwin {
@@ -28,6 +29,15 @@ void WindowKWin::to_foreground() { act({{"op", "activate"}}); }
 
 void WindowKWin::to_background() { act({{"op", "lower"}}); }
 
-void WindowKWin::set_always_on_top(bool on_top) { act({{"op", "keep_above"}, {"on", on_top}}); }
+void WindowKWin::set_always_on_top(bool on_top) {
+    auto answer = round({{"op", "keep_above"}, {"on", on_top}});
+    describe(answer["window"]);
+    if (!answer.value("kept", false)) return;
+    throw core::exceptions::PermissionDeniedException(
+        std::string("KWin did not let velvane ") +
+        (on_top ? "keep the window above" : "stop keeping the window above") +
+        " the others: a window rule of KWin's forces its keep-above state (System Settings, "
+        "Window Rules)");
+}
 
 }  // namespace velvane::kwin

@@ -3,12 +3,13 @@ changed by KWin itself (a script of the test's own) or by the client, never by v
 and checked against KWin's own view of the window."""
 
 import json
+import pathlib
 
 import pytest
 
 import needed
 import velvane
-from velvane.exceptions import WindowDoesNotFoundException
+from velvane.exceptions import PermissionDeniedException, WindowDoesNotFoundException
 from kwin_desktop import agree
 from processes import wait_for
 
@@ -184,3 +185,44 @@ def test_restoring_ends_fullscreen(clients, title, kind, option):
     wait_for(lambda: not fills_the_output(own()), "a frame smaller than the output")
     assert not window.is_maximized()
     agree(lambda: (window.get_size().width, own()["width"]), "the restored width")
+
+
+# A window rule of KWin's (System Settings, Window Rules) that forces windows of one class never
+# to be kept above: aboverule 2 is Force, wmclassmatch 1 an exact match.
+FORCED_CLASS = "org.velvane.NeverAbove"
+RULE = f"""[General]
+count=1
+rules=velvane-never-above
+
+[velvane-never-above]
+Description=velvane's test: never above
+above=false
+aboverule=2
+wmclass={FORCED_CLASS}
+wmclassmatch=1
+"""
+
+
+@pytest.fixture
+def never_above(kwin):
+    path = pathlib.Path(kwin.env["XDG_CONFIG_HOME"]) / "kwinrulesrc"
+    path.parent.mkdir(exist_ok=True)
+    path.write_text(RULE)
+    kwin.gdbus("/KWin", "org.kde.KWin.reconfigure")
+    yield FORCED_CLASS
+    path.unlink()
+    kwin.gdbus("/KWin", "org.kde.KWin.reconfigure")
+
+
+def test_always_on_top_refused_by_a_window_rule(clients, title, never_above):
+    client = clients.open("foot", title, "--app-id", never_above)
+    kwin = clients.kwin
+    # KWin reads its rules a moment after it is told to: until it refuses a change of its own.
+    wait_for(lambda: kwin.act(title, "w.keepAbove = true") or not kwin.window(title)["keepAbove"],
+             "KWin to apply its window rule")
+    window = velvane.get_finder().get_window_by_title(title)
+    with pytest.raises(PermissionDeniedException, match="a window rule of KWin's forces"):
+        window.set_always_on_top(True)
+    assert not kwin.window(title)["keepAbove"]
+    assert not window.is_always_on_top()
+    window.set_always_on_top(False)
