@@ -31,7 +31,7 @@ void WindowKWin::to_background() { act({{"op", "lower"}}); }
 
 void WindowKWin::set_always_on_top(bool on_top) {
     auto answer = round({{"op", "keep_above"}, {"on", on_top}});
-    describe(answer["window"]);
+    describe(answer["window"]);  // a malformed answer is an error, as in every action
     if (!answer.value("kept", false)) return;
     throw core::exceptions::PermissionDeniedException(
         std::string("KWin did not let velvane ") +
