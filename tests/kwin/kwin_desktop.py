@@ -45,7 +45,7 @@ for (var i = 0; i < order.length; i++) {
                 max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized,
                 maximized: w.maximizeMode, active: w.active, keepAbove: w.keepAbove,
                 fullScreen: w.fullScreen, resourceClass: w.resourceClass,
-                desktopFile: w.desktopFileName, xwayland: w.resourceClass === "xterm"});
+                xwayland: w.resourceClass === "xterm"});
 }
 print("velvane-test MARK " + JSON.stringify(found));
 """
