@@ -24,6 +24,21 @@ double number(const nlohmann::json& window, const char* key, const char* source 
     return found->get<double>();
 }
 
+bool boolean(const nlohmann::json& window, const char* key, const char* source = kScript) {
+    auto found = window.find(key);
+    if (found == window.end() || !found->is_boolean())
+        throw std::runtime_error(std::string(source) + " gave no true or false for " + key);
+    return found->get<bool>();
+}
+
+// NOTE: KWin 6 gives maximizeHorizontal and maximizeVertical as its MaximizeMode bits (2 and
+// 1, or 0); a boolean is taken as well.
+bool flag(const nlohmann::json& info, const char* key) {
+    auto found = info.find(key);
+    if (found != info.end() && found->is_boolean()) return found->get<bool>();
+    return number(info, key, kInfo) != 0;
+}
+
 // KWin's geometry is in floating point; a value outside int is clamped into it.
 int whole(double value) {
     if (std::isnan(value)) return 0;
@@ -66,6 +81,7 @@ Description describe(const nlohmann::json& window) {
     d.min_height = std::max(1, outer(number(window, "min_height"), extra_height));
     d.max_width = outer(number(window, "max_width"), extra_width);
     d.max_height = outer(number(window, "max_height"), extra_height);
+    d.active = boolean(window, "active");
     return d;
 }
 
@@ -84,6 +100,18 @@ std::optional<Description> describe_info(const std::string& id, const nlohmann::
     d.title = caption->get<std::string>();
     read_frame(d, info, kInfo);
     return d;
+}
+
+WindowState describe_state(const nlohmann::json& info) {
+    WindowState state;
+    state.minimized = boolean(info, "minimized", kInfo);
+    state.maximized = flag(info, "maximizeHorizontal") && flag(info, "maximizeVertical");
+    state.keep_above = boolean(info, "keepAbove", kInfo);
+    auto found = info.find("resourceClass");
+    if (found == info.end() || !found->is_string())
+        throw std::runtime_error("KWin's getWindowInfo gave a window without a resourceClass");
+    state.class_name = found->get<std::string>();
+    return state;
 }
 
 }  // namespace velvane::kwin

@@ -67,4 +67,10 @@ std::shared_ptr<core::Window> FinderKWin::get_window_by_process_id(int process_i
     throw_not_found();
 }
 
+std::shared_ptr<core::Window> FinderKWin::get_active_window() const {
+    auto answer = channel_->run({{"op", "active"}});
+    if (answer.value("none", false)) throw_not_found();
+    return window(describe(answer["window"]));
+}
+
 }  // namespace velvane::kwin

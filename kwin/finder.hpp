@@ -31,6 +31,9 @@ public:
     std::vector<std::string> get_all_titles() const override;
     std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
     std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
+    // KWin's workspace.activeWindow, in one script round (KWin's D-Bus interface has no call
+    // that names it).
+    std::shared_ptr<core::Window> get_active_window() const override;
 
 private:
     // KWin's windows, top-most first.

@@ -19,12 +19,14 @@ inline constexpr const char* kScriptText = R"js((function () {
     function describe(w) {
         var f = w.frameGeometry, c = w.clientGeometry;
         return {
-            id: w.internalId.toString(), title: w.caption, pid: w.pid,
+            // captionNormal: the client's own title, as getWindowInfo's caption; caption has
+            // KWin's additions (" (Not Responding)", a shortcut).
+            id: w.internalId.toString(), title: w.captionNormal, pid: w.pid,
             x: f.x, y: f.y, width: f.width, height: f.height,
             client_width: c.width, client_height: c.height,
             min_width: w.minSize.width, min_height: w.minSize.height,
             max_width: w.maxSize.width, max_height: w.maxSize.height,
-            minimized: w.minimized, maximized: w.maximizeMode, active: w.active
+            active: w.active
         };
     }
     // KWin's stacking order is bottom to top; velvane lists the top-most first.
@@ -61,7 +63,15 @@ inline constexpr const char* kScriptText = R"js((function () {
             place(w, f.x, f.y, task.width, task.height);
         },
         minimize: function (w, task) { w.minimized = task.on; },
-        maximize: function (w, task) { w.setMaximize(task.on, task.on); },
+        maximize: function (w, task) {
+            if (!task.on && w.fullScreen) w.fullScreen = false;
+            w.setMaximize(task.on, task.on);
+        },
+        // NOTE: a window rule of KWin's that forces the state leaves it as it was.
+        keep_above: function (w, task) {
+            w.keepAbove = task.on;
+            return w.keepAbove === task.on;
+        },
         activate: function (w, task) {
             if (w.minimized) w.minimized = false;
             workspace.activeWindow = w;
@@ -70,14 +80,21 @@ inline constexpr const char* kScriptText = R"js((function () {
         lower: function (w, task) { lower(w); },
         close: function (w, task) { w.closeWindow(); }
     };
+    // The window with the keyboard focus, if it is one the listing has.
+    function active() {
+        var w = workspace.activeWindow;
+        return w && listed(w) ? {window: describe(w)} : {none: true};
+    }
     function perform(task) {
         if (task.op === "list") return {windows: topFirst()};
+        if (task.op === "active") return active();
         if (!Object.prototype.hasOwnProperty.call(actions, task.op))
             throw new Error("no such operation: " + task.op);
         var w = find(task.id);
         if (w === null) return {gone: true};
-        actions[task.op](w, task);
-        return {window: describe(w)};
+        // An action that answers false: KWin kept the window as it was.
+        var kept = actions[task.op](w, task) === false;
+        return kept ? {window: describe(w), kept: true} : {window: describe(w)};
     }
     callDBus(service, path, iface, "Task", token, function (text) {
         var result;

@@ -1,6 +1,6 @@
-// WindowKWin queries: the title, pid and frame from KWin's getWindowInfo in one D-Bus call, the
-// size limits (which KWin tells only scripts) in one script round; each also tells whether the
-// window still exists.
+// WindowKWin queries: the title, pid, frame, states and class from KWin's getWindowInfo in one
+// D-Bus call, the size limits and the focus (which KWin tells only scripts) in one script round;
+// each also tells whether the window still exists.
 #include "core/exceptions.hpp"
 #include "core/geometry.hpp"
 #include "core/screenshot.hpp"
@@ -13,12 +13,16 @@ namespace velvane::kwin {
 WindowKWin::WindowKWin(std::shared_ptr<Channel> channel, std::string id)
     : channel_(std::move(channel)), id_(std::move(id)) {}
 
-Description WindowKWin::act(nlohmann::json task) const {
+nlohmann::json WindowKWin::round(nlohmann::json task) const {
     task["id"] = id_;
     auto answer = channel_->run(task);
     if (answer.value("gone", false))
         throw core::exceptions::WindowDoesNotValidException("Window does not valid");
-    return describe(answer["window"]);
+    return answer;
+}
+
+Description WindowKWin::act(nlohmann::json task) const {
+    return describe(round(std::move(task))["window"]);
 }
 
 std::optional<Description> WindowKWin::look_up() const {
@@ -29,6 +33,13 @@ Description WindowKWin::info() const {
     auto described = look_up();
     if (!described) throw core::exceptions::WindowDoesNotValidException("Window does not valid");
     return *described;
+}
+
+WindowState WindowKWin::state() const {
+    auto map = window_info(channel_->bus(), id_);
+    if (!describe_info(id_, map))
+        throw core::exceptions::WindowDoesNotValidException("Window does not valid");
+    return describe_state(map);
 }
 
 std::unique_ptr<bool> WindowKWin::is_valid() const {
@@ -65,6 +76,17 @@ std::unique_ptr<core::Size> WindowKWin::get_max_size() {
     auto d = act({{"op", "describe"}});
     return std::make_unique<core::Size>(d.max_width, d.max_height);
 }
+
+bool WindowKWin::is_minimized() const { return state().minimized; }
+
+bool WindowKWin::is_maximized() const { return state().maximized; }
+
+bool WindowKWin::is_always_on_top() const { return state().keep_above; }
+
+std::string WindowKWin::get_class_name() const { return state().class_name; }
+
+// NOTE: getWindowInfo has no focus in its map; only a script reads KWin's active window.
+bool WindowKWin::is_active() const { return act({{"op", "describe"}}).active; }
 
 core::Screenshot WindowKWin::get_screenshot() {
     auto d = info();

@@ -33,15 +33,27 @@ public:
     void to_foreground() override;
     void to_background() override;
 
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_active() const override;
+    std::string get_class_name() const override;
+    void set_always_on_top(bool on_top) override;
+    bool is_always_on_top() const override;
+
 private:
     // One script round on this window: `task` with the window's id added. The validity gate:
     // a window KWin no longer has raises WindowDoesNotValidException.
     Description act(nlohmann::json task) const;
+    // The same round's whole answer: the description and whether KWin kept the window as it
+    // was ("kept").
+    nlohmann::json round(nlohmann::json task) const;
     // KWin's own answer for this window (getWindowInfo), one D-Bus call instead of a script
     // round: the title, pid and frame, no size limits; empty when KWin no longer has it.
     std::optional<Description> look_up() const;
     // The same, with the validity gate.
     Description info() const;
+    // The states and class from the same call, with the validity gate.
+    WindowState state() const;
 
     std::shared_ptr<Channel> channel_;
     std::string id_;

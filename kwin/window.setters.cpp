@@ -1,4 +1,5 @@
 // WindowKWin actions: each one script round that checks the window and asks KWin to act.
+#include "core/exceptions.hpp"
 #include "kwin/window.hpp"
 
 namespace velvane::kwin {
@@ -8,6 +9,8 @@ namespace velvane::kwin {
 
 void WindowKWin::set_minimize(bool is_minimize) { act({{"op", "minimize"}, {"on", is_minimize}}); }
 
+// Restoring also ends a fullscreen state the program or the user put the window in (a video, a
+// presentation): the script leaves fullscreen before it unmaximises.
 void WindowKWin::set_fullscreen(bool is_maximize) {
     act({{"op", "maximize"}, {"on", is_maximize}});
 }
@@ -25,5 +28,16 @@ void WindowKWin::close() { act({{"op", "close"}}); }
 void WindowKWin::to_foreground() { act({{"op", "activate"}}); }
 
 void WindowKWin::to_background() { act({{"op", "lower"}}); }
+
+void WindowKWin::set_always_on_top(bool on_top) {
+    auto answer = round({{"op", "keep_above"}, {"on", on_top}});
+    describe(answer["window"]);  // a malformed answer is an error, as in every action
+    if (!answer.value("kept", false)) return;
+    throw core::exceptions::PermissionDeniedException(
+        std::string("KWin did not let velvane ") +
+        (on_top ? "keep the window above" : "stop keeping the window above") +
+        " the others: a window rule of KWin's forces its keep-above state (System Settings, "
+        "Window Rules)");
+}
 
 }  // namespace velvane::kwin

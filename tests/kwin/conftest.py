@@ -68,7 +68,7 @@ class Clients:
         self.started = []
         self.listed = kwin.listing()
 
-    def open(self, kind, title):
+    def open(self, kind, title, *options):
         if kind == "gtk":
             from wayland_fixtures import gtk_missing
             reason = gtk_missing()
@@ -76,7 +76,7 @@ class Clients:
             reason = needed.reason_for(CLIENT_TOOLS[kind])
         if reason:
             needed.unavailable(reason)
-        client = getattr(self.kwin, kind)(title)
+        client = getattr(self.kwin, kind)(title, *options)
         self.started.append(client)
         return client
 

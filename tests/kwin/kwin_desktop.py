@@ -40,9 +40,11 @@ var order = workspace.stackingOrder, found = [];
 for (var i = 0; i < order.length; i++) {
     var w = order[i], f = w.frameGeometry;
     if (w.deleted || !(w.normalWindow || w.dialog)) continue;
-    found.push({title: w.caption, pid: w.pid, x: f.x, y: f.y, width: f.width, height: f.height,
-                min_width: w.minSize.width, min_height: w.minSize.height,
-                max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized, maximized: w.maximizeMode, active: w.active,
+    found.push({title: w.captionNormal, pid: w.pid, x: f.x, y: f.y, width: f.width,
+                height: f.height, min_width: w.minSize.width, min_height: w.minSize.height,
+                max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized,
+                maximized: w.maximizeMode, active: w.active, keepAbove: w.keepAbove,
+                fullScreen: w.fullScreen, resourceClass: w.resourceClass,
                 xwayland: w.resourceClass === "xterm"});
 }
 print("velvane-test MARK " + JSON.stringify(found));
@@ -250,6 +252,21 @@ class KWin:
     def window(self, title):
         return next((w for w in self.stacking() if w["title"] == title), None)
 
+    def act(self, title, statement):
+        """Runs `statement` in KWin on the window titled `title` (as `w`): a change the desktop
+        makes itself, not velvane."""
+        done = self.script(f"""
+var order = workspace.stackingOrder, done = false;
+for (var i = 0; i < order.length; i++) {{
+    var w = order[i];
+    if (w.deleted || w.captionNormal !== {json.dumps(title)}) continue;
+    {statement};
+    done = true;
+}}
+print("velvane-test MARK " + JSON.stringify(done));
+""")
+        assert done, f"KWin has no window {title!r} to act on"
+
     def loaded_scripts(self):
         """The objects of the scripts KWin has loaded now (Script<id> under /Scripting)."""
         result = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kde.KWin",
@@ -286,8 +303,9 @@ class KWin:
         wait_for(mapped, f"KWin to manage {client.title!r}")
         return client
 
-    def foot(self, title):
-        client = self.spawn(["foot", "-o", "locked-title=yes", "--title", title, "sleep", "infinity"],
+    def foot(self, title, *options):
+        client = self.spawn(["foot", "-o", "locked-title=yes", "--title", title, *options,
+                             "sleep", "infinity"],
                             title, self.env, stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)
 
@@ -297,11 +315,20 @@ class KWin:
                             title, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         return self.wait_mapped(client)
 
-    def xterm(self, title):
+    def x_env(self):
+        """What an X client of KWin's XWayland is started with."""
         env = {k: v for k, v in self.env.items() if k != "WAYLAND_DISPLAY"}
         env["DISPLAY"] = self.x_display
         if self.x_authority:
             env["XAUTHORITY"] = self.x_authority
-        client = self.spawn(["xterm", "-T", title, "-e", "sleep", "infinity"], title, env,
+        return env
+
+    def x_client(self, args):
+        """Runs an X program (wmctrl, say) on KWin's XWayland to its end."""
+        subprocess.run(args, env=self.x_env(), check=True, capture_output=True, timeout=DEADLINE)
+
+    def xterm(self, title, *options):
+        env = self.x_env()
+        client = self.spawn(["xterm", "-T", title, *options, "-e", "sleep", "infinity"], title, env,
                             stdout=subprocess.DEVNULL)
         return self.wait_mapped(client)

@@ -31,7 +31,7 @@ nlohmann::json decorated() {
     return {{"id", "{u}"}, {"title", "t"}, {"pid", 7}, {"x", -4.4}, {"y", 10.6},
             {"width", 300}, {"height", 200}, {"client_width", 290}, {"client_height", 170},
             {"min_width", 0}, {"min_height", 50}, {"max_width", 800},
-            {"max_height", 2147483647}};
+            {"max_height", 2147483647}, {"active", false}};
 }
 
 TEST(KWinDescription, IsTheFrameWithOuterLimits) {
@@ -65,7 +65,7 @@ TEST_P(KWinDescriptionFields, MissingOrMistypedIsAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, KWinDescriptionFields,
                          ::testing::Values("id", "title", "pid", "x", "width", "client_height",
-                                           "min_width", "max_height"));
+                                           "min_width", "max_height", "active"));
 
 // getWindowInfo as KWin 6 answers (frame in floating point) and as KWin 5 did (whole numbers).
 nlohmann::json info_map() {
@@ -121,6 +121,68 @@ TEST_P(KWinWindowInfoFields, MissingOrMistypedIsAClearError) {
 INSTANTIATE_TEST_SUITE_P(Fields, KWinWindowInfoFields,
                          ::testing::Values("caption", "pid", "x", "y", "width", "height", "type"));
 
+// The states and class of a getWindowInfo map, as KWin 6 gives them: maximizeHorizontal and
+// maximizeVertical are MaximizeMode's bits (2 and 1), not booleans.
+nlohmann::json state_map(int horizontal, int vertical) {
+    auto info = info_map();
+    info.update({{"minimized", true}, {"keepAbove", true}, {"maximizeHorizontal", horizontal},
+                 {"maximizeVertical", vertical}, {"resourceClass", "XTerm"},
+                 {"resourceName", "xterm"}, {"desktopFile", "debian-xterm"}});
+    return info;
+}
+
+TEST(KWinWindowState, IsMaximisedOnlyBothWays) {
+    struct Case {
+        nlohmann::json horizontal, vertical;
+        bool maximized;
+    };
+    for (const auto& c : {Case{2, 1, true}, Case{0, 1, false}, Case{2, 0, false},
+                          Case{0, 0, false}, Case{true, true, true}, Case{true, false, false}}) {
+        auto info = state_map(0, 0);
+        info["maximizeHorizontal"] = c.horizontal;
+        info["maximizeVertical"] = c.vertical;
+        EXPECT_EQ(describe_state(info).maximized, c.maximized) << c.horizontal << c.vertical;
+    }
+}
+
+// The class is the client's own (WM_CLASS's class, the app_id), not KWin's guess at its
+// desktop file.
+TEST(KWinWindowState, IsTheStatesAndTheResourceClass) {
+    auto state = describe_state(state_map(2, 1));
+    EXPECT_TRUE(state.minimized);
+    EXPECT_TRUE(state.keep_above);
+    EXPECT_EQ(state.class_name, "XTerm");
+    auto plain = state_map(0, 0);
+    plain.update({{"minimized", false}, {"keepAbove", false}, {"resourceClass", ""}});
+    state = describe_state(plain);
+    EXPECT_FALSE(state.minimized);
+    EXPECT_FALSE(state.keep_above);
+    EXPECT_EQ(state.class_name, "");
+}
+
+class KWinWindowStateFields : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KWinWindowStateFields, MissingOrMistypedIsAClearError) {
+    auto missing = state_map(2, 1);
+    missing.erase(GetParam());
+    EXPECT_THROW(describe_state(missing), std::runtime_error);
+    auto mistyped = state_map(2, 1);
+    mistyped[GetParam()] = "yes";
+    EXPECT_THROW(describe_state(mistyped), std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, KWinWindowStateFields,
+                         ::testing::Values("minimized", "keepAbove", "maximizeHorizontal",
+                                           "maximizeVertical"));
+
+TEST(KWinWindowState, AClassThatIsNoTextIsAClearError) {
+    auto info = state_map(2, 1);
+    info["resourceClass"] = 7;
+    EXPECT_THROW(describe_state(info), std::runtime_error);
+    info.erase("resourceClass");
+    EXPECT_THROW(describe_state(info), std::runtime_error);
+}
+
 // A window's queries against the stand-in KWin, over the finder's own channel.
 class KWinWindowReads : public ::testing::Test {
 protected:
@@ -165,6 +227,11 @@ TEST_F(KWinWindowReads, AWindowKWinDoesNotListIsInvalid) {
             EXPECT_STREQ(error.what(), "Window does not valid");
         }
         EXPECT_THROW(w.get_points(), core::exceptions::WindowDoesNotValidException);
+        // The states and class come from the same map, behind the same gate.
+        EXPECT_THROW(w.is_minimized(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.is_maximized(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.is_always_on_top(), core::exceptions::WindowDoesNotValidException) << id;
+        EXPECT_THROW(w.get_class_name(), core::exceptions::WindowDoesNotValidException) << id;
     }
 }
 

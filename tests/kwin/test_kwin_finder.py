@@ -3,6 +3,9 @@ XWayland (xterm) windows alike, checked against KWin's own answers (a script of 
 own) and the clients' real processes; each under a KWin started as Plasma's session starts it
 (through kwin_wayland_wrapper) and under one started directly."""
 
+import os
+import signal
+
 import pytest
 
 import velvane
@@ -79,7 +82,10 @@ def test_a_closed_window_is_invalid_at_the_next_call(clients, title, kind):
     clients.kwin.close_client(client)
     wait_for(lambda: clients.kwin.window(client.title) is None, "KWin to drop the window")
     assert not window.is_valid()
-    for call in (window.get_title, window.get_size, window.to_foreground, window.close):
+    for call in (window.get_title, window.get_size, window.to_foreground, window.close,
+                 window.is_minimized, window.is_maximized, window.is_active,
+                 window.get_class_name, window.is_always_on_top,
+                 lambda: window.set_always_on_top(True)):
         with pytest.raises(WindowDoesNotValidException, match="Window does not valid"):
             call()
 
@@ -95,3 +101,21 @@ def test_nothing_is_left_loaded_or_written(clients, title):
         window.move(Point(0, 0))
     assert clients.kwin.loaded_scripts() == []
     assert not list(clients.kwin.runtime.glob("velvane-kwin-*"))
+
+
+# KWin marks a window that does not answer its close request " (Not Responding)" in its
+# caption; the title stays the client's own, in the window's reads and in the listing alike.
+def test_a_hung_windows_title_is_the_clients_own(clients, title):
+    client = clients.open("foot", f"{title} hung")
+    finder = velvane.get_finder()
+    window = finder.get_window_by_title(client.title)
+    os.kill(client.pid, signal.SIGSTOP)
+    try:
+        window.close()
+        wait_for(lambda: any(c.startswith(client.title + " ") for c in clients.kwin.script(
+            'print("velvane-test MARK " + JSON.stringify(workspace.stackingOrder.map('
+            'function (w) { return w.caption; })));')), "KWin to mark the window not responding")
+        assert window.get_title() == client.title
+        assert client.title in finder.get_all_titles()
+    finally:
+        os.kill(client.pid, signal.SIGCONT)
