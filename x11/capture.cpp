@@ -89,7 +89,13 @@ public:
     // Throws WindowDoesNotValidException when the window has gone, std::runtime_error when
     // it has no image.
     void check_named() {
-        if (auto error = naming_.check()) failed(*error, "to name the window's image");
+        auto error = naming_.check();
+        if (!error) return;
+        // NOTE: NameWindowPixmap answers BadMatch for a window that is not viewable: one the
+        // desktop hid (a closing window unmapped, a minimise) between the look at it and now.
+        if (error->error_code == XCB_MATCH && !is_gone(error.get()))
+            cannot_read("the desktop does not show it (it was hidden during the capture)");
+        failed(*error, "to name the window's image");
     }
 
 private:
