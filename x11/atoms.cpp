@@ -44,12 +44,13 @@ constexpr AtomName kAtomNames[] = {
 
 }  // namespace
 
-Atoms intern_atoms(xcb_connection_t* connection) {
+Atoms intern_atoms(const Connection& owner) {
+    auto* connection = raw_connection(owner);
     std::vector<Request<xcb_intern_atom_reply_t, xcb_intern_atom_cookie_t>> pending;
     pending.reserve(std::size(kAtomNames));
     for (const auto& entry : kAtomNames) {
         auto length = static_cast<uint16_t>(std::strlen(entry.name));
-        pending.push_back(request(connection, xcb_intern_atom(connection, 0, length, entry.name),
+        pending.push_back(request(owner, xcb_intern_atom(connection, 0, length, entry.name),
                                   xcb_intern_atom_reply));
     }
     Atoms atoms{};

@@ -5,6 +5,8 @@
 
 namespace velvane::x11 {
 
+class Connection;
+
 struct Atoms {
     xcb_atom_t utf8_string;
     xcb_atom_t compound_text;
@@ -34,6 +36,6 @@ struct Atoms {
 
 // Interns every atom of the list in one batch; throws std::runtime_error when the
 // connection breaks on the way.
-Atoms intern_atoms(xcb_connection_t* connection);
+Atoms intern_atoms(const Connection& connection);
 
 }  // namespace velvane::x11

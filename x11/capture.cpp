@@ -3,9 +3,11 @@
 #include "x11/capture.hpp"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xcb/composite.h>
@@ -21,6 +23,40 @@ namespace {
 
 // Below this many bytes one GetImage reply costs less than copying through shared memory.
 constexpr std::size_t kSharedMemoryThreshold = 256 * 1024;
+// NOTE: xcb takes no reply of 2 GiB or more (it closes the connection), and MIT-SHM's
+// GetImage counts an image's bytes in an int (BadAccess from 2 GiB on).
+constexpr std::size_t kLargestImage = (std::size_t{1} << 31) - 64;
+
+// An image X cannot hold or send; the binding raises it as MemoryError with this message.
+class ImageTooLarge : public std::bad_alloc {
+public:
+    explicit ImageTooLarge(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+[[noreturn]] void cannot_read(const std::string& why) {
+    throw std::runtime_error("velvane cannot capture the window: " + why);
+}
+
+std::string error_name(std::uint8_t code) {
+    switch (code) {
+        case XCB_VALUE: return "BadValue";
+        case XCB_MATCH: return "BadMatch";
+        case XCB_ACCESS: return "BadAccess";
+        case XCB_ALLOC: return "BadAlloc";
+        default: return "error " + std::to_string(code);
+    }
+}
+
+[[noreturn]] void failed(const xcb_generic_error_t& error, const char* what) {
+    if (is_gone(&error)) throw_gone();
+    cannot_read(std::string("the X server refused ") + what + " (" + error_name(error.error_code) + ")");
+}
+
+constexpr const char* kImage = "the window's image";
 
 using ImageReply = Request<xcb_get_image_reply_t, xcb_get_image_cookie_t>;
 using SharedImageReply = Request<xcb_shm_get_image_reply_t, xcb_shm_get_image_cookie_t>;
@@ -33,14 +69,14 @@ struct Source {
     xcb_visualid_t visual = 0;
 };
 
-// A pixmap named for a window's image, freed when the capture ends; naming it is checked
-// so that a frame with no image (not viewable) reads as black, not as an error.
+// A pixmap named for a window's image, freed when the capture ends; naming it is checked,
+// so that a frame with no image (no longer viewable) raises rather than reads as black.
 class NamedPixmap {
 public:
     NamedPixmap(const Connection& connection, xcb_window_t window)
         : connection_(connection),
           id_(xcb_generate_id(connection.get())),
-          naming_(connection.get(),
+          naming_(connection,
                   xcb_composite_name_window_pixmap_checked(connection.get(), window, id_)) {}
     ~NamedPixmap() {
         if (!xcb_connection_has_error(connection_.get()))
@@ -50,7 +86,11 @@ public:
     NamedPixmap& operator=(const NamedPixmap&) = delete;
 
     xcb_pixmap_t id() const noexcept { return id_; }
-    bool named() { return !naming_.check(); }
+    // Throws WindowDoesNotValidException when the window has gone, std::runtime_error when
+    // it has no image.
+    void check_named() {
+        if (auto error = naming_.check()) failed(*error, "to name the window's image");
+    }
 
 private:
     const Connection& connection_;
@@ -71,8 +111,7 @@ std::size_t largest_image(const xcb_setup_t& setup, const Rect& area) {
     return stride * height;
 }
 
-// Pixels of one rectangle of a drawable, in the server's layout; `data` is null when the
-// server sent none, or fewer than asked.
+// Pixels of one rectangle of a drawable, in the server's layout.
 struct Pixels {
     Reply<xcb_get_image_reply_t> image;
     const std::uint8_t* data = nullptr;
@@ -90,30 +129,37 @@ public:
         auto height = static_cast<std::uint16_t>(area.bottom - area.top);
         std::size_t most = largest_image(connection.setup(), area);
         auto& shared = connection.shared_memory();
-        if (connection.extensions().shm && most >= kSharedMemoryThreshold && shared.reserve(most)) {
-            shared_.emplace(c, xcb_shm_get_image(c, source.drawable, x, y, width, height, ~0u,
+        if (connection.extensions().shm && most >= kSharedMemoryThreshold && most <= kLargestImage &&
+            shared.reserve(most)) {
+            shared_.emplace(connection, xcb_shm_get_image(c, source.drawable, x, y, width, height, ~0u,
                                                  XCB_IMAGE_FORMAT_Z_PIXMAP, shared.segment(), 0),
-                            xcb_shm_get_image_reply);
+                            xcb_shm_get_image_reply, kImage);
             segment_ = &shared;
         } else {
-            plain_.emplace(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source.drawable, x, y,
+            plain_.emplace(connection, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source.drawable, x, y,
                                             width, height, ~0u),
-                           xcb_get_image_reply);
+                           xcb_get_image_reply, kImage);
         }
     }
 
-    // `bytes` of pixels, or none.
+    // `bytes` of pixels; throws when the server sent an error, or fewer.
     Pixels read(const Connection& connection, std::size_t bytes) {
         Pixels pixels;
         if (shared_) {
-            auto reply = expect(connection, shared_->answer());
-            if (reply && reply->size >= bytes) pixels.data = segment_->data();
+            auto answer = shared_->answer();
+            if (answer.error) failed(*answer.error, "to send the window's image");
+            if (!answer.reply) connection.throw_lost();
+            if (answer.reply->size < bytes) cannot_read("the X server sent less of its image than asked");
+            pixels.data = segment_->data();
             return pixels;
         }
-        pixels.image = expect(connection, plain_->answer());
-        if (pixels.image &&
-            static_cast<std::size_t>(xcb_get_image_data_length(pixels.image.get())) >= bytes)
-            pixels.data = xcb_get_image_data(pixels.image.get());
+        auto answer = plain_->answer();
+        if (answer.error) failed(*answer.error, "to send the window's image");
+        if (!answer.reply) connection.throw_lost();
+        pixels.image = std::move(answer.reply);
+        if (static_cast<std::size_t>(xcb_get_image_data_length(pixels.image.get())) < bytes)
+            cannot_read("the X server sent less of its image than asked");
+        pixels.data = xcb_get_image_data(pixels.image.get());
         return pixels;
     }
 
@@ -141,7 +187,6 @@ core::Screenshot convert(const PixelFormat& format, const Pixels& pixels,
                          const Rect& rect, const Rect& area) {
     auto width = static_cast<std::size_t>(rect.right - rect.left);
     auto height = static_cast<std::size_t>(rect.bottom - rect.top);
-    if (!pixels.data) return black(width, height);
     auto area_width = static_cast<std::size_t>(area.right - area.left);
     auto area_height = static_cast<std::size_t>(area.bottom - area.top);
     if (format.is_bgrx() && area_width == width && area_height == height)
@@ -180,17 +225,16 @@ Source root_source(const Connection& connection) {
             screen.root_depth, screen.root_visual};
 }
 
-// The pixmap of the top-level window and its image in one batch; a window with no image
-// (not viewable) reads as black.
+// The pixmap of the top-level window and its image in one batch.
 core::Screenshot capture_top_level(Connection& connection, const TopLevel& top, const Rect& rect) {
     NamedPixmap pixmap(connection, top.window);
     Source source{pixmap.id(), top.box, top.depth, top.visual};
     Rect area = intersection(rect, source.bounds);
     std::optional<ImageRequest> image;
     if (!area.empty()) image.emplace(connection, source, area);
-    bool named = pixmap.named();
+    pixmap.check_named();
     connection.check();
-    if (!named || !image) return black(rect);
+    if (!image) return black(rect);
     auto format = format_of(connection, source);
     return convert(format, image->read(connection, bytes_of(format, area)), rect, area);
 }
@@ -211,12 +255,31 @@ CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, Fr
     return target;
 }
 
+// Refuses, before anything is asked of the server, an image it cannot hold or send: `rect`
+// is the image asked for, `area` the part of it the server is asked to send.
+void check_holdable(const Connection& connection, const Rect& rect, const Rect& area) {
+    std::string size = std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+    if (rect.width() > kLargestPixmapSide || rect.height() > kLargestPixmapSide)
+        throw ImageTooLarge("velvane cannot capture a window of " + size +
+                            ": the X server holds no image wider or taller than " +
+                            std::to_string(kLargestPixmapSide) + " pixels");
+    if (largest_image(connection.setup(), area) > kLargestImage)
+        throw ImageTooLarge("velvane cannot capture a window of " + size + ": its image of " +
+                            std::to_string(largest_image(connection.setup(), area)) +
+                            " bytes is more than X sends at once (" + std::to_string(kLargestImage) + ")");
+}
+
 core::Screenshot capture_window(Connection& connection, const CaptureTarget& target) {
     const Rect& rect = target.rect;
     // An empty rectangle raises InvalidSizeException, as get_size does.
     [[maybe_unused]] core::Size size(to_int(rect.width()), to_int(rect.height()));
-    if (!connection.extensions().composite) return capture(connection, root_source(connection), rect);
-    connection.redirect_windows();
+    if (!connection.extensions().composite) {
+        auto source = root_source(connection);
+        check_holdable(connection, rect, intersection(rect, source.bounds));
+        return capture(connection, source, rect);
+    }
+    check_holdable(connection, rect, intersection(rect, target.top.box));
+    if (!connection.redirect_windows()) connection.redirect_window(target.top.window);
     return capture_top_level(connection, target.top, rect);
 }
 

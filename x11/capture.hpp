@@ -23,8 +23,12 @@ struct CaptureTarget {
 CaptureTarget locate_for_capture(Connection& connection, xcb_window_t window, FrameCache& frames);
 
 // The image of the target's rectangle from its top-level window: its own pixmap under
-// Composite, so covering windows do not show, else the screen; one round trip. Parts
-// outside what can be read are black.
+// Composite, so covering windows do not show, else the screen; one round trip (two more
+// while the connection has not redirected every top-level window). Parts
+// outside what can be read (off the screen, without Composite) are black. An image X cannot
+// hold or send raises std::bad_alloc (MemoryError) before anything is asked; an error in
+// the server's answer raises std::runtime_error, or WindowDoesNotValidException for a
+// window gone.
 core::Screenshot capture_window(Connection& connection, const CaptureTarget& target);
 
 }  // namespace velvane::x11

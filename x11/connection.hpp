@@ -1,6 +1,7 @@
 // One connection to the X server: its screen, atoms and extensions, shared by a finder and its windows.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@
 #include "x11/stacking.hpp"
 
 namespace velvane::x11 {
+
+// How long one wait for the X server may last before velvane gives up on it, as long as
+// the Wayland backend waits for a compositor.
+constexpr std::chrono::milliseconds kAnswerTimeout{3000};
+
+// X keeps a drawable's coordinates in 16 signed bits: no pixmap is wider or taller.
+constexpr std::int64_t kLargestPixmapSide = 32767;
 
 struct Extensions {
     bool composite = false;  // 0.2 or later: a window's own pixmap can be named
@@ -43,7 +51,7 @@ struct WmSupport {
 class Connection {
 public:
     // Opens the display named by DISPLAY; throws std::runtime_error naming the display
-    // and the reason when it cannot.
+    // and the reason when it cannot, or the server when it sends no setup in kAnswerTimeout.
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -58,14 +66,29 @@ public:
     // answers, which by then have usually come with some other reply.
     const Extensions& extensions() const;
 
-    // Throws std::runtime_error when the connection has broken.
+    // "the X server :1", as DISPLAY named it.
+    std::string describe() const;
+
+    // Throws std::runtime_error when the connection has broken, or when a server that did
+    // not answer an earlier call in time has not caught up with it within kAnswerTimeout.
     void check() const;
+    // Whether a wait has timed out and the server has not been seen to catch up since:
+    // clean-ups then send what they must without waiting for an answer.
+    bool lagging() const noexcept { return catching_up_.has_value(); }
+    // Sends what is queued, then waits until the answer to `sequence` has come (or the
+    // connection broke: neither a reply nor an error); throws std::runtime_error naming the
+    // server and `what` when kAnswerTimeout passes first, leaving the request unread.
+    void await(unsigned int sequence, void** reply, xcb_generic_error_t** error,
+               const char* what) const;
     [[noreturn]] void throw_lost() const;
     void flush() const;
 
     // Keeps every top-level window's image off screen as well, so a covered window can
-    // be captured; nothing changes on screen, and it ends with the connection.
-    void redirect_windows();
+    // be captured; nothing changes on screen, and it ends with the connection. Whether it
+    // did: not while a top-level window is larger than a pixmap can be (kLargestPixmapSide).
+    bool redirect_windows();
+    // The same for one top-level window, no larger than a pixmap can be.
+    void redirect_window(xcb_window_t window) const;
 
     // What the window manager offered when last asked (see WmProbe).
     std::optional<WmSupport>& wm_support() noexcept { return wm_support_; }
@@ -102,8 +125,13 @@ private:
     void ask_extensions();
     void watch_root();
     void read_extensions() const;
+    bool top_levels_fit_pixmaps() const;
+    [[noreturn]] void fall_behind(const char* what) const;
+
+    using SyncRequest = Request<xcb_get_input_focus_reply_t, xcb_get_input_focus_cookie_t>;
 
     int screen_number_ = 0;
+    std::string display_;
     // Declared before what uses it, so that it is disconnected last.
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     const xcb_screen_t* screen_ = nullptr;
@@ -112,7 +140,10 @@ private:
     mutable std::optional<ShmVersion> shm_version_;
     mutable std::optional<ResourceVersion> resource_version_;
     mutable std::optional<DamageVersion> damage_version_;
+    mutable Extensions found_;  // what the versions read so far told
     mutable std::optional<Extensions> extensions_;
+    // Sent when a wait timed out: the server has caught up once it answers.
+    mutable std::optional<SyncRequest> catching_up_;
     bool redirected_ = false;
     std::optional<WmSupport> wm_support_;
     SharedMemory shared_memory_;

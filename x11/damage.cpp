@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 #include <poll.h>
 
@@ -24,15 +25,22 @@ bool is_damage_of(const Connection& connection, const xcb_generic_event_t& event
 DamageWatch::DamageWatch(const Connection& connection, xcb_window_t window)
     : connection_(connection),
       damage_(xcb_generate_id(connection.get())),
-      creation_(connection.get(), xcb_damage_create_checked(connection.get(), damage_, window,
+      creation_(connection, xcb_damage_create_checked(connection.get(), damage_, window,
                                                             XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)) {}
 
 DamageWatch::~DamageWatch() {
     auto* c = connection_.get();
     if (xcb_connection_has_error(c)) return;
-    // Once the server has answered the destruction, every event of this damage is queued.
-    VoidRequest(c, xcb_damage_destroy_checked(c, damage_)).check();
-    connection_.take_queued_events();
+    VoidRequest destroyed(connection_, xcb_damage_destroy_checked(c, damage_));
+    // A server already behind is not waited for again: the destruction stands, and this
+    // damage's late events are noted and ignored as any other's.
+    if (connection_.lagging()) return;
+    try {
+        // Once the server has answered the destruction, every event of this damage is queued.
+        destroyed.check();
+        connection_.take_queued_events();
+    } catch (const std::exception&) {
+    }
 }
 
 void DamageWatch::check_created() {

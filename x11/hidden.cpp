@@ -126,6 +126,8 @@ void ShownForCapture::put_back() noexcept {
     if (hidden_.why == Hiding::other_desktop) ask_desktop(connection_, window_, hidden_.desktop);
     // The window manager acts on the requests in its own time; a lost connection or a window
     // gone meanwhile ends the wait, and so does the deadline: the requests stand either way.
+    // A server that did not answer in time is not waited for again.
+    if (connection_.lagging()) return;
     auto deadline = DamageWatch::Clock::now() + kShowTimeout;
     try {
         while (!is_put_back() && DamageWatch::Clock::now() < deadline)

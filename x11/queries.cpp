@@ -50,7 +50,7 @@ PidQuery::PidQuery(const Connection& connection, xcb_window_t window)
     if (!connection.extensions().resource) return;
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     auto* c = connection.get();
-    client_ids_.emplace(c, xcb_res_query_client_ids(c, 1, &spec), xcb_res_query_client_ids_reply);
+    client_ids_.emplace(connection, xcb_res_query_client_ids(c, 1, &spec), xcb_res_query_client_ids_reply);
 }
 
 int PidQuery::read(const Connection& connection) {
@@ -142,7 +142,7 @@ PidsQuery::PidsQuery(const Connection& connection, std::vector<xcb_window_t> win
             for (auto i = first; i < last; ++i)
                 specs.push_back({windows_[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
             client_ids_.emplace_back(
-                c, xcb_res_query_client_ids(c, static_cast<std::uint32_t>(specs.size()), specs.data()),
+                connection, xcb_res_query_client_ids(c, static_cast<std::uint32_t>(specs.size()), specs.data()),
                 xcb_res_query_client_ids_reply);
         }
     }

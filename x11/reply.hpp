@@ -9,6 +9,17 @@
 
 namespace velvane::x11 {
 
+class Connection;
+
+// Waits, bounded, for the answer to request `sequence` (connection.hpp); on a timeout it
+// throws and leaves the request unread.
+void await_answer(const Connection& connection, unsigned int sequence, void** reply,
+                  xcb_generic_error_t** error, const char* what);
+// The error of a checked request without a reply, one round trip: waits, bounded, for an
+// answer sent after it.
+xcb_generic_error_t* await_void(const Connection& connection, unsigned int sequence);
+xcb_connection_t* raw_connection(const Connection& connection) noexcept;
+
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
 };
@@ -26,41 +37,45 @@ struct Answer {
 };
 
 // A request in flight. Its answer is read at most once; a request dropped unread
-// (an exception left the batch early) has its answer discarded so xcb keeps nothing.
+// (an exception left the batch early, or the server did not answer in time) has its answer
+// discarded, so xcb keeps nothing and no later request is answered with it.
 template <class T, class Cookie>
 class Request {
 public:
+    // The reply function only names the reply's type: the answer is awaited with a deadline.
     using ReplyFunction = T* (*)(xcb_connection_t*, Cookie, xcb_generic_error_t**);
 
-    Request(xcb_connection_t* connection, Cookie cookie, ReplyFunction function) noexcept
-        : connection_(connection), cookie_(cookie), function_(function), pending_(true) {}
+    Request(const Connection& connection, Cookie cookie, ReplyFunction,
+            const char* what = "a reply") noexcept
+        : connection_(&connection), cookie_(cookie), what_(what), pending_(true) {}
     Request(Request&& other) noexcept
         : connection_(other.connection_),
           cookie_(other.cookie_),
-          function_(other.function_),
+          what_(other.what_),
           pending_(std::exchange(other.pending_, false)) {}
     Request& operator=(Request&&) = delete;
     Request(const Request&) = delete;
     ~Request() {
-        if (pending_) xcb_discard_reply(connection_, cookie_.sequence);
+        if (pending_) xcb_discard_reply(raw_connection(*connection_), cookie_.sequence);
     }
 
     Answer<T> answer() {
-        pending_ = false;
+        void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        Reply<T> reply(function_(connection_, cookie_, &error));
-        return {std::move(reply), Error(error)};
+        await_answer(*connection_, cookie_.sequence, &reply, &error, what_);
+        pending_ = false;
+        return {Reply<T>(static_cast<T*>(reply)), Error(error)};
     }
 
 private:
-    xcb_connection_t* connection_;
+    const Connection* connection_;
     Cookie cookie_;
-    ReplyFunction function_;
+    const char* what_;
     bool pending_;
 };
 
 template <class T, class Cookie>
-Request<T, Cookie> request(xcb_connection_t* connection, Cookie cookie,
+Request<T, Cookie> request(const Connection& connection, Cookie cookie,
                            T* (*function)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
     return Request<T, Cookie>(connection, cookie, function);
 }
@@ -75,8 +90,8 @@ inline void ignore_error(xcb_connection_t* connection, xcb_void_cookie_t cookie)
 // unchecked, its error is ignored.
 class VoidRequest {
 public:
-    VoidRequest(xcb_connection_t* connection, xcb_void_cookie_t cookie) noexcept
-        : connection_(connection), cookie_(cookie), pending_(true) {}
+    VoidRequest(const Connection& connection, xcb_void_cookie_t cookie) noexcept
+        : connection_(&connection), cookie_(cookie), pending_(true) {}
     VoidRequest(VoidRequest&& other) noexcept
         : connection_(other.connection_),
           cookie_(other.cookie_),
@@ -84,16 +99,17 @@ public:
     VoidRequest& operator=(VoidRequest&&) = delete;
     VoidRequest(const VoidRequest&) = delete;
     ~VoidRequest() {
-        if (pending_) xcb_discard_reply(connection_, cookie_.sequence);
+        if (pending_) xcb_discard_reply(raw_connection(*connection_), cookie_.sequence);
     }
 
     Error check() {
+        Error error(await_void(*connection_, cookie_.sequence));
         pending_ = false;
-        return Error(xcb_request_check(connection_, cookie_));
+        return error;
     }
 
 private:
-    xcb_connection_t* connection_;
+    const Connection* connection_;
     xcb_void_cookie_t cookie_;
     bool pending_;
 };

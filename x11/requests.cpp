@@ -6,29 +6,29 @@ namespace velvane::x11 {
 PropertyRequest get_property(const Connection& connection, xcb_window_t window,
                              xcb_atom_t property, std::uint32_t words) {
     auto* c = connection.get();
-    return request(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+    return request(connection, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
                    xcb_get_property_reply);
 }
 
 AttributesRequest get_attributes(const Connection& connection, xcb_window_t window) {
     auto* c = connection.get();
-    return request(c, xcb_get_window_attributes(c, window), xcb_get_window_attributes_reply);
+    return request(connection, xcb_get_window_attributes(c, window), xcb_get_window_attributes_reply);
 }
 
 GeometryRequest get_geometry(const Connection& connection, xcb_drawable_t drawable) {
     auto* c = connection.get();
-    return request(c, xcb_get_geometry(c, drawable), xcb_get_geometry_reply);
+    return request(connection, xcb_get_geometry(c, drawable), xcb_get_geometry_reply);
 }
 
 TranslateRequest translate_to_root(const Connection& connection, xcb_window_t window) {
     auto* c = connection.get();
-    return request(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0),
+    return request(connection, xcb_translate_coordinates(c, window, connection.root(), 0, 0),
                    xcb_translate_coordinates_reply);
 }
 
 TreeRequest query_tree(const Connection& connection, xcb_window_t window) {
     auto* c = connection.get();
-    return request(c, xcb_query_tree(c, window), xcb_query_tree_reply);
+    return request(connection, xcb_query_tree(c, window), xcb_query_tree_reply);
 }
 
 void send_to_root(const Connection& connection, xcb_window_t window, xcb_atom_t type,

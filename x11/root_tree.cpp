@@ -25,11 +25,15 @@ void RootTree::keep(const xcb_query_tree_reply_t& tree) {
     children_.assign(children, children + xcb_query_tree_children_length(&tree));
 }
 
-RootChildren::RootChildren(Connection& connection) {
+RootChildren::RootChildren(Connection& connection) : tree_(connection.root_tree()) {
     connection.take_events();
     if (!connection.root_tree().stale()) return;
     connection.root_tree().asking();
     request_.emplace(query_tree(connection, connection.root()));
+}
+
+RootChildren::~RootChildren() {
+    if (request_) tree_.lost();
 }
 
 const std::vector<xcb_window_t>& RootChildren::read(Connection& connection) {

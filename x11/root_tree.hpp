@@ -40,10 +40,16 @@ private:
 class RootChildren {
 public:
     explicit RootChildren(Connection& connection);
+    // A tree asked for and never read (the call ended early: the server did not answer in
+    // time) is asked again by the next listing.
+    ~RootChildren();
+    RootChildren(const RootChildren&) = delete;
+    RootChildren& operator=(const RootChildren&) = delete;
     // After at least one other answer of the call has been read.
     const std::vector<xcb_window_t>& read(Connection& connection);
 
 private:
+    RootTree& tree_;
     std::optional<Request<xcb_query_tree_reply_t, xcb_query_tree_cookie_t>> request_;
 };
 

@@ -32,10 +32,18 @@ bool SharedMemory::attach(std::size_t bytes) {
     }
     xcb_shm_seg_t segment = xcb_generate_id(connection_);
     Error error;
-    if (segment != static_cast<xcb_shm_seg_t>(-1))
-        error = VoidRequest(connection_, xcb_shm_attach_checked(connection_, segment,
-                                                                static_cast<std::uint32_t>(id), 0))
-                    .check();
+    try {
+        if (segment != static_cast<xcb_shm_seg_t>(-1))
+            error = VoidRequest(owner_, xcb_shm_attach_checked(connection_, segment,
+                                                               static_cast<std::uint32_t>(id), 0))
+                        .check();
+    } catch (...) {
+        // The server did not answer in time: it lets go of the segment once it catches up.
+        ignore_error(connection_, xcb_shm_detach_checked(connection_, segment));
+        shmctl(id, IPC_RMID, nullptr);
+        shmdt(address);
+        throw;
+    }
     // Marked for removal now, the segment goes away with the last process that holds it.
     shmctl(id, IPC_RMID, nullptr);
     if (segment == static_cast<xcb_shm_seg_t>(-1) || error || xcb_connection_has_error(connection_)) {

@@ -8,13 +8,16 @@
 
 namespace velvane::x11 {
 
+class Connection;
+
 // One segment attached to the server for the connection's whole life: made on first use,
 // replaced by a larger one only when a larger image comes, detached with the connection.
 // It is marked for removal as soon as the server holds it, so it never outlives the two
 // processes, whatever way they end.
 class SharedMemory {
 public:
-    explicit SharedMemory(xcb_connection_t* connection) noexcept : connection_(connection) {}
+    SharedMemory(const Connection& owner, xcb_connection_t* connection) noexcept
+        : owner_(owner), connection_(connection) {}
     ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
@@ -34,6 +37,7 @@ private:
     bool attach(std::size_t bytes);
     void release() noexcept;
 
+    const Connection& owner_;
     xcb_connection_t* connection_;
     void* address_ = nullptr;
     std::size_t size_ = 0;
