@@ -45,7 +45,7 @@ def test_the_active_window_follows_activation(desktop, finder, clients, title):
     for shown in (0, 1, 0):
         activate(desktop, tks[shown].id)
         wait_steady(lambda: desktop.active_window() == tks[shown].id, "the window activated")
-        assert finder.get_active_window().get_title() == title + "-ab"[shown]
+        assert finder.get_active_window().get_title() == title + ("-a", "-b")[shown]
         assert [window.is_active() for window in windows] == [shown == 0, shown == 1]
 
 
@@ -82,7 +82,11 @@ def test_minimised_as_the_window_manager_marks_it(desktop, finder, clients, titl
     iconify(desktop, tk)
     wait_steady(lambda: desktop.wm_state(tk.id) == "Iconic", "the iconic state")
     assert window.is_minimized() is True
-    activate(desktop, tk.id)
+    # Mapped again, as ICCCM asks a client to de-iconify, or activated by a pager.
+    if desktop.traits.ewmh:
+        activate(desktop, tk.id)
+    else:
+        desktop.run("xdotool", "windowmap", str(tk.id))
     wait_steady(lambda: desktop.wm_state(tk.id) == "Normal", "the normal state")
     assert window.is_minimized() is False
 
@@ -93,7 +97,7 @@ def test_a_window_on_another_desktop_is_not_minimised(desktop, finder, clients, 
     window = finder.get_window_by_title(title)
     desktop.run("xdotool", "set_desktop_for_window", str(tk.id), "1")
     wait_steady(lambda: desktop.window_desktop(tk.id) == 1
-                and "IsUnMapped" in desktop.xwininfo(tk.id), "the window on the second desktop")
+                and "IsViewable" not in desktop.xwininfo(tk.id), "the window on the second desktop")
     try:
         assert window.is_minimized() is False
     finally:
@@ -176,7 +180,7 @@ REFUSED = [
 def test_a_window_manager_without_the_state_refuses_by_name(desktop, finder, clients, title,
                                                             trait, call, operation, needs):
     supported = desktop.run("xprop", "-root", "_NET_SUPPORTED", check=False)
-    if needs.split()[0] in supported.split():
+    if needs.split()[0] in re.findall(r"\w+", supported):
         pytest.skip(f"{desktop.wm} supports {needs}")
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
