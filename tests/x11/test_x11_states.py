@@ -93,15 +93,20 @@ def test_minimised_as_the_window_manager_marks_it(desktop, finder, clients, titl
 
 @pytest.mark.needs("desktops")
 def test_a_window_on_another_desktop_is_not_minimised(desktop, finder, clients, title):
+    """Some window managers mark such a window iconic too (openbox, fluxbox: a while after
+    they hide it)."""
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
-    desktop.run("xdotool", "set_desktop_for_window", str(tk.id), "1")
-    wait_steady(lambda: desktop.window_desktop(tk.id) == 1
-                and "IsViewable" not in desktop.xwininfo(tk.id), "the window on the second desktop")
+    shown = desktop.current_desktop()
+    other = (shown + 1) % 2
+    desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(other))
     try:
+        wait_steady(lambda: desktop.window_desktop(tk.id) == other
+                    and "IsViewable" not in desktop.xwininfo(tk.id), "the window on another desktop",
+                    hold=1.5)
         assert window.is_minimized() is False
     finally:
-        desktop.run("xdotool", "set_desktop_for_window", str(tk.id), "0")
+        desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(shown))
 
 
 def test_a_shown_window_is_not_minimised_anywhere(desktop, finder, clients, title):
