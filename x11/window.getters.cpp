@@ -91,6 +91,8 @@ bool WindowX11::is_always_on_top() const {
     return has(answer.states, atoms.net_wm_state_above);
 }
 
+// Where the window manager keeps no _NET_ACTIVE_WINDOW, a round trip more a level of the tree
+// between the focus and its client.
 bool WindowX11::is_active() const {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
