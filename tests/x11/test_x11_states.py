@@ -184,11 +184,15 @@ REFUSED = [
                          ids=["set_always_on_top", "is_always_on_top", "is_maximized"])
 def test_a_window_manager_without_the_state_refuses_by_name(desktop, finder, clients, title,
                                                             trait, call, operation, needs):
-    supported = desktop.run("xprop", "-root", "_NET_SUPPORTED", check=False)
-    if needs.split()[0] in re.findall(r"\w+", supported):
-        pytest.skip(f"{desktop.wm} supports {needs}")
+    """Refused where the root's _NET_SUPPORTED lacks the state, naming the window manager (or
+    saying that none speaking EWMH runs); answered where it has it."""
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
+    supported = needs.split()[0] in re.findall(r"\w+", desktop.run("xprop", "-root", "_NET_SUPPORTED"))
+    if supported:  # i3 lists the maximised states, yet leaves a floating window as it is
+        call(window)
+        return
+    assert not getattr(desktop.traits, trait)
     if desktop.traits.ewmh:
         name = re.search(r"^Name: (.*)$", desktop.run("wmctrl", "-m"), re.M).group(1)
         why = f"{name} on the X server {desktop.display} does not support {needs}"
@@ -198,7 +202,6 @@ def test_a_window_manager_without_the_state_refuses_by_name(desktop, finder, cli
                                                         f"{re.escape(operation)} there$"):
         call(window)
     assert "_NET_WM_STATE_ABOVE" not in desktop.net_wm_state(tk.id)
-    assert not getattr(desktop.traits, trait)
 
 
 def fullscreen_by_wmctrl(desktop, tk):
