@@ -39,7 +39,8 @@ std::optional<xcb_window_t> client_of(Connection& connection, xcb_window_t focus
 ActiveQuery::ActiveQuery(Connection& connection)
     : wm_(connection),
       active_(get_property(connection, connection.root(), connection.atoms().net_active_window, 1)),
-      focus_(request(connection, xcb_get_input_focus(connection.get()), xcb_get_input_focus_reply)) {}
+      focus_(request(connection, xcb_get_input_focus(connection.get()),
+                     xcb_get_input_focus_reply)) {}
 
 std::optional<xcb_window_t> ActiveQuery::read(Connection& connection) {
     const auto& wm = wm_.read();

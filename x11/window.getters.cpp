@@ -65,7 +65,8 @@ bool WindowX11::is_minimized() const {
     pass_gate(*connection_, gate.answer());
     const auto& wm = probe.read();
     auto state = first32(view_of(expect(*connection_, wm_state.answer()).get()), atoms.wm_state);
-    auto states = items32(view_of(expect(*connection_, net_wm_state.answer()).get()), XCB_ATOM_ATOM);
+    auto states =
+        items32(view_of(expect(*connection_, net_wm_state.answer()).get()), XCB_ATOM_ATOM);
     auto desktops = desktop.read(*connection_);
     if (wm.active && desktops.elsewhere()) return has(states, atoms.net_wm_state_hidden);
     return state == XCB_ICCCM_WM_STATE_ICONIC;

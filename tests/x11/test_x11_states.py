@@ -74,7 +74,8 @@ def iconify_by_client(desktop, tk):
 
 
 @pytest.mark.needs("iconifies")
-@pytest.mark.parametrize("iconify", [iconify_by_xdotool, iconify_by_client], ids=["xdotool", "client"])
+@pytest.mark.parametrize("iconify", [iconify_by_xdotool, iconify_by_client],
+                         ids=["xdotool", "client"])
 def test_minimised_as_the_window_manager_marks_it(desktop, finder, clients, title, iconify):
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
@@ -102,8 +103,8 @@ def test_a_window_on_another_desktop_is_not_minimised(desktop, finder, clients, 
     desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(other))
     try:
         wait_steady(lambda: desktop.window_desktop(tk.id) == other
-                    and "IsViewable" not in desktop.xwininfo(tk.id), "the window on another desktop",
-                    hold=1.5)
+                    and "IsViewable" not in desktop.xwininfo(tk.id),
+                    "the window on another desktop", hold=1.5)
         assert window.is_minimized() is False
     finally:
         desktop.run("xdotool", "set_desktop_for_window", str(tk.id), str(shown))
@@ -121,7 +122,8 @@ MAXIMISED = [("maximized_vert,maximized_horz", True), ("maximized_vert", False),
 
 @pytest.mark.needs("maximises")
 @pytest.mark.parametrize("states, maximised", MAXIMISED, ids=["both", "vertically", "horizontally"])
-def test_maximised_as_the_window_manager_marks_it(desktop, finder, clients, title, states, maximised):
+def test_maximised_as_the_window_manager_marks_it(desktop, finder, clients, title, states,
+                                                  maximised):
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
     assert window.is_maximized() is False
@@ -150,7 +152,8 @@ def test_kept_above_a_window_activated_later(desktop, finder, clients, title):
                 and desktop.stacked_top_down(kept.id, other.id) == [kept.id, other.id],
                 "the kept window on top of the active one")
     window.set_always_on_top(False)
-    wait_steady(lambda: "_NET_WM_STATE_ABOVE" not in desktop.net_wm_state(kept.id), "the state to go")
+    wait_steady(lambda: "_NET_WM_STATE_ABOVE" not in desktop.net_wm_state(kept.id),
+                "the state to go")
     assert window.is_always_on_top() is False
     activate(desktop, other.id)
     wait_for(lambda: desktop.stacked_top_down(kept.id, other.id) == [other.id, kept.id],
@@ -188,7 +191,8 @@ def test_a_window_manager_without_the_state_refuses_by_name(desktop, finder, cli
     saying that none speaking EWMH runs); answered where it has it."""
     tk = clients.tk(title)
     window = finder.get_window_by_title(title)
-    supported = needs.split()[0] in re.findall(r"\w+", desktop.run("xprop", "-root", "_NET_SUPPORTED"))
+    listed = re.findall(r"\w+", desktop.run("xprop", "-root", "_NET_SUPPORTED"))
+    supported = needs.split()[0] in listed
     if supported:  # i3 lists the maximised states, yet leaves a floating window as it is
         call(window)
         return

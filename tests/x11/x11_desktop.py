@@ -44,10 +44,12 @@ MANAGERS = {
     "fluxbox": Manager(),
     "icewm": Manager(shades=True),
     # ICCCM alone: no _NET_SUPPORTING_WM_CHECK, no client list; the root's children are frames.
-    "twm": Manager(ewmh=False, maximises=False, desktops=False, keeps_above=False, fullscreens=False),
+    "twm": Manager(ewmh=False, maximises=False, desktops=False, keeps_above=False,
+                   fullscreens=False),
     # A tiling window manager; the suite's windows float (I3_CONFIG), and i3 neither iconifies
     # nor lowers them.
-    "i3": Manager(iconifies=False, maximises=False, restacks=False, desktops=False, keeps_above=False),
+    "i3": Manager(iconifies=False, maximises=False, restacks=False, desktops=False,
+                  keeps_above=False),
     "jwm": Manager(shades=True),
     # XFCE's, compositing by itself.
     "xfwm4": Manager(shades=True, session_bus=True, lists_alone=False),
