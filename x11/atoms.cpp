@@ -34,6 +34,8 @@ constexpr AtomName kAtomNames[] = {
     {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::net_wm_state_maximized_horz},
     {"_NET_WM_STATE_HIDDEN", &Atoms::net_wm_state_hidden},
     {"_NET_WM_STATE_SHADED", &Atoms::net_wm_state_shaded},
+    {"_NET_WM_STATE_ABOVE", &Atoms::net_wm_state_above},
+    {"_NET_WM_STATE_FULLSCREEN", &Atoms::net_wm_state_fullscreen},
     {"_NET_WM_DESKTOP", &Atoms::net_wm_desktop},
     {"_NET_CURRENT_DESKTOP", &Atoms::net_current_desktop},
     {"_NET_MOVERESIZE_WINDOW", &Atoms::net_moveresize_window},

@@ -26,6 +26,8 @@ struct Atoms {
     xcb_atom_t net_wm_state_maximized_horz;
     xcb_atom_t net_wm_state_hidden;
     xcb_atom_t net_wm_state_shaded;
+    xcb_atom_t net_wm_state_above;
+    xcb_atom_t net_wm_state_fullscreen;
     xcb_atom_t net_wm_desktop;
     xcb_atom_t net_current_desktop;
     xcb_atom_t net_moveresize_window;

@@ -10,6 +10,7 @@
 
 #include "core/exceptions.hpp"
 #include "x11/clients.hpp"
+#include "x11/focus.hpp"
 #include "x11/property.hpp"
 #include "x11/queries.hpp"
 #include "x11/root_tree.hpp"
@@ -163,6 +164,17 @@ std::shared_ptr<core::Window> FinderX11::get_window_by_process_id(int process_id
                                  : PidsQuery(*connection_, listed).find(*connection_, process_id);
     if (!found) throw_not_found();
     return window_of(connection_, listed[*found]);
+}
+
+// The window manager may still name a window that has just gone: that one has no focus.
+std::shared_ptr<core::Window> FinderX11::get_active_window() const {
+    auto& connection = *connection_;
+    connection.check();
+    auto active = ActiveQuery(connection).read(connection);
+    if (!active) throw_not_found();
+    auto gate = get_attributes(connection, *active);
+    if (!tolerate(connection, gate.answer())) throw_not_found();
+    return window_of(connection_, *active);
 }
 
 }  // namespace velvane::x11

@@ -24,6 +24,8 @@ public:
     std::vector<std::string> get_all_titles() const override;
     std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
     std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
+    // The window manager's word, or the input focus's client where none gives it.
+    std::shared_ptr<core::Window> get_active_window() const override;
 
 private:
     std::vector<xcb_window_t> list_windows() const;

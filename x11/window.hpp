@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <xcb/xcb.h>
 
@@ -33,6 +34,12 @@ public:
     void close() override;
     void to_foreground() override;
     void to_background() override;
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_active() const override;
+    std::string get_class_name() const override;
+    void set_always_on_top(bool on_top) override;
+    bool is_always_on_top() const override;
 
 private:
     // The frame-inclusive rectangle, in one round trip once the frame is known.

@@ -11,6 +11,7 @@
 #include "x11/desktop.hpp"
 #include "x11/frame.hpp"
 #include "x11/property.hpp"
+#include "x11/refusal.hpp"
 #include "x11/window.hpp"
 #include "x11/wm.hpp"
 
@@ -91,7 +92,8 @@ void WindowX11::set_minimize(bool is_minimize) {
 }
 
 // Maximising and restoring both de-iconify first, as Win32's show commands do; restoring
-// also leaves the maximised state.
+// also leaves the maximised state, and the fullscreen state that the application or the
+// user put the window in (a video, a presentation).
 void WindowX11::set_fullscreen(bool is_maximize) {
     connection_->check();
     auto gate = get_attributes(*connection_, window_);
@@ -100,6 +102,9 @@ void WindowX11::set_fullscreen(bool is_maximize) {
     const auto& wm = probe.read();
     const auto& atoms = connection_->atoms();
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) map(*connection_, window_);
+    if (!is_maximize && wm.supports(atoms.net_wm_state_fullscreen))
+        send_to_root(*connection_, window_, atoms.net_wm_state, XCB_EWMH_WM_STATE_REMOVE,
+                     atoms.net_wm_state_fullscreen, XCB_NONE, kPager);
     if (wm.supports(atoms.net_wm_state) && wm.supports(atoms.net_wm_state_maximized_vert) &&
         wm.supports(atoms.net_wm_state_maximized_horz)) {
         std::uint32_t action = is_maximize ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE;
@@ -241,6 +246,17 @@ void WindowX11::to_foreground() {
                      xcb_set_input_focus_checked(connection_->get(), XCB_INPUT_FOCUS_PARENT, window_,
                                                  XCB_CURRENT_TIME));
     }
+    connection_->flush();
+}
+
+void WindowX11::set_always_on_top(bool on_top) {
+    const auto& wm = open_action(*connection_, window_);
+    const auto& atoms = connection_->atoms();
+    if (!wm.supports(atoms.net_wm_state_above))
+        refuse(*connection_, wm, "keep a window above the others", "_NET_WM_STATE_ABOVE");
+    std::uint32_t action = on_top ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE;
+    send_to_root(*connection_, window_, atoms.net_wm_state, action, atoms.net_wm_state_above,
+                 XCB_NONE, kPager);
     connection_->flush();
 }
 

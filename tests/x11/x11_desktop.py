@@ -30,21 +30,26 @@ class Manager:
     restacks: bool = True    # raises and lowers a window at its client's request
     desktops: bool = True    # several desktops, switched through _NET_CURRENT_DESKTOP
     shades: bool = False     # _NET_WM_STATE_SHADED
+    keeps_above: bool = True  # _NET_WM_STATE_ABOVE
+    fullscreens: bool = True  # _NET_WM_STATE_FULLSCREEN
     session_bus: bool = False  # reads its settings over D-Bus (xfconf)
     lists_alone: bool = True  # lists a window while it manages no other
     compositor: str = ""     # a compositing manager run beside it
 
 
 MANAGERS = {
-    "none": Manager(wm=False, ewmh=False, iconifies=False, maximises=False, desktops=False),
+    "none": Manager(wm=False, ewmh=False, iconifies=False, maximises=False, desktops=False,
+                    keeps_above=False, fullscreens=False),
     "openbox": Manager(shades=True),
     "fluxbox": Manager(),
     "icewm": Manager(shades=True),
     # ICCCM alone: no _NET_SUPPORTING_WM_CHECK, no client list; the root's children are frames.
-    "twm": Manager(ewmh=False, maximises=False, desktops=False),
+    "twm": Manager(ewmh=False, maximises=False, desktops=False, keeps_above=False,
+                   fullscreens=False),
     # A tiling window manager; the suite's windows float (I3_CONFIG), and i3 neither iconifies
     # nor lowers them.
-    "i3": Manager(iconifies=False, maximises=False, restacks=False, desktops=False),
+    "i3": Manager(iconifies=False, maximises=False, restacks=False, desktops=False,
+                  keeps_above=False),
     "jwm": Manager(shades=True),
     # XFCE's, compositing by itself.
     "xfwm4": Manager(shades=True, session_bus=True, lists_alone=False),
@@ -439,6 +444,12 @@ class Desktop:
             return mask
         finally:
             connection.close()
+
+    def wm_class(self, window):
+        """The two strings of WM_CLASS as xprop reads them (instance, class), or None."""
+        out = self.run("xprop", "-id", str(window), "WM_CLASS", check=False)
+        match = re.search(r'= "(.*)", "(.*)"$', out.strip())
+        return match.groups() if match else None
 
     def wm_state(self, window):
         out = self.run("xprop", "-id", str(window), "WM_STATE", check=False)

@@ -16,7 +16,15 @@ from x11_desktop import Desktop
 
 
 # Every call of the module, by the name each line of the output starts with.
-CALLS = dict(every_call("doomed"), get_finder=lambda finder, window: velvane.get_finder())
+CALLS = dict(every_call("doomed"),
+             get_active_window=lambda finder, window: finder.get_active_window(),
+             is_minimized=lambda finder, window: window.is_minimized(),
+             is_maximized=lambda finder, window: window.is_maximized(),
+             is_active=lambda finder, window: window.is_active(),
+             get_class_name=lambda finder, window: window.get_class_name(),
+             set_always_on_top=lambda finder, window: window.set_always_on_top(True),
+             is_always_on_top=lambda finder, window: window.is_always_on_top(),
+             get_finder=lambda finder, window: velvane.get_finder())
 
 
 def main(wm):

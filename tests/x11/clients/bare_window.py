@@ -1,7 +1,8 @@
 """A window with properties no toolkit sets; prints its X id and reports the messages it gets.
 
 Options choose the raw WM_NAME and _NET_WM_NAME bytes (hex), a _NET_WM_PID to claim,
-and whether it takes WM_DELETE_WINDOW and whether it then closes or ignores it.
+and whether it takes WM_DELETE_WINDOW and whether it then closes or ignores it; a WM_CLASS of
+raw bytes (hex), of any type and format, or none.
 """
 
 import argparse
@@ -17,6 +18,9 @@ def main():
     parser.add_argument("--wm-name-type", default="STRING")
     parser.add_argument("--pid", type=int, help="a _NET_WM_PID to claim")
     parser.add_argument("--delete", choices=["close", "ignore", "none"], default="close")
+    parser.add_argument("--wm-class", help="hex bytes of WM_CLASS")
+    parser.add_argument("--wm-class-type", default="STRING")
+    parser.add_argument("--wm-class-format", type=int, choices=[8, 16, 32], default=8)
     parser.add_argument("--colour", default="00ff00")
     parser.add_argument("--geometry", default="200x150+50+50")
     args = parser.parse_args()
@@ -34,6 +38,12 @@ def main():
     if args.net_wm_name is not None:
         window.change_property(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
                                bytes.fromhex(args.net_wm_name))
+    if args.wm_class is not None:
+        value = bytes.fromhex(args.wm_class)
+        if args.wm_class_format != 8:
+            step = args.wm_class_format // 8
+            value = [int.from_bytes(value[i:i + step], "little") for i in range(0, len(value), step)]
+        window.change_property(Xatom.WM_CLASS, atom(args.wm_class_type), args.wm_class_format, value)
     if args.pid is not None:
         window.change_property(atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [args.pid])
     if args.delete != "none":

@@ -2,7 +2,8 @@
 
 Usage: tk_window.py TITLE COLOUR WIDTHxHEIGHT+X+Y [--min WxH] [--max WxH]
 Lines on its standard input act on it: "withdraw" withdraws the window, "show" shows it
-again; it ends when its standard input closes.
+again, "iconify" minimises it, "fullscreen" puts it in fullscreen (each as the application
+itself asks); it ends when its standard input closes.
 """
 
 import argparse
@@ -25,6 +26,10 @@ def obey(root, line):
         root.withdraw()
     elif command == "show":
         root.deiconify()
+    elif command == "iconify":
+        root.iconify()
+    elif command == "fullscreen":
+        root.attributes("-fullscreen", True)
 
 
 def main():
