@@ -20,6 +20,7 @@ import time
 
 import numpy
 
+import releases
 from processes import DEADLINE, stop, wait_for
 
 CLIENTS = pathlib.Path(__file__).resolve().parent / "clients"
@@ -104,8 +105,8 @@ class Compositor:
         self.env.update(HEADLESS, XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
                         XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1")
         self.log = open(self.home / f"{self.name}.log", "wb")
-        self.process = subprocess.Popen(self.command(), env=self.env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(releases.command(self.command()), env=self.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self.display = wait_for(self._socket, f"{self.name} to offer a Wayland socket")
             self.env["WAYLAND_DISPLAY"] = self.display
