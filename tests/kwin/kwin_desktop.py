@@ -165,7 +165,8 @@ class KWin:
             return self.process.pid
         children = pathlib.Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
         for pid in map(int, children.read_text().split()):
-            if pathlib.Path(f"/proc/{pid}/exe").resolve().name == "kwin_wayland":
+            # Not /proc/PID/exe: kwin_wayland has file capabilities, so its user may not read it.
+            if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "kwin_wayland":
                 return pid
         raise AssertionError("KWin's wrapper runs no kwin_wayland")
 
