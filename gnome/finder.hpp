@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/finder.hpp"
+#include "core/listing.hpp"
+#include "gnome/listing.hpp"
 #include "gnome/shell.hpp"
 
 namespace velvane::gnome {
@@ -27,6 +29,8 @@ public:
     std::shared_ptr<core::Window> get_active_window() const override;
 
 private:
+    core::Listing<ShellWindow> listing() const;
+
     std::shared_ptr<const Shell> shell_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/finder.hpp"
+#include "core/listing.hpp"
 #include "dbus/bus.hpp"
 #include "kwin/channel.hpp"
 #include "kwin/description.hpp"
@@ -38,6 +39,7 @@ public:
 private:
     // KWin's windows, top-most first.
     std::vector<Description> list() const;
+    core::Listing<Description> listing() const;
     std::shared_ptr<core::Window> window(const Description& description) const;
 
     std::shared_ptr<Channel> channel_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/finder.hpp"
+#include "core/listing.hpp"
 #include "wayland/connection.hpp"
 
 namespace velvane::wayland {
@@ -26,6 +27,8 @@ public:
     std::shared_ptr<core::Window> get_active_window() const override;
 
 private:
+    core::Listing<std::shared_ptr<Toplevel>> listing() const;
+
     std::shared_ptr<Connection> connection_;
 };
 
