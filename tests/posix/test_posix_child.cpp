@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "posix/child.hpp"
-#include "posix/read_to_end.hpp"
 #include "posix/unique_fd.hpp"
-
-using velvane::posix::Child;
-using velvane::posix::ReadToEnd;
-using velvane::posix::SpawnActions;
-using velvane::posix::UniqueFd;
+#include "tests/posix/pipes.hpp"
 
 namespace {
 
+using namespace velvane::posix;
+using namespace velvane::posix::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
 
 // Whether `pid` is still a child of this process, a zombie included, without reaping it.
 bool still_a_child(pid_t pid) {
@@ -41,26 +37,6 @@ void until_ended(pid_t pid) {
 
 Child start(std::vector<std::string> argv, const SpawnActions& actions = SpawnActions()) {
     return Child(argv, actions, Child::Lookup::search_path);
-}
-
-struct Pipe {
-    UniqueFd read_end, write_end;
-};
-
-Pipe nonblocking_pipe() {
-    int ends[2];
-    EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
-}
-
-// What `argv` writes on its standard output, `pipe`'s writing end, read until it ends.
-std::string output_of(std::vector<std::string> argv, const SpawnActions& actions, Pipe& pipe) {
-    Child child = start(std::move(argv), actions);
-    pipe.write_end.reset();
-    auto read = velvane::posix::read_to_end(pipe.read_end.get(), 4096, Clock::now() + kPatience);
-    EXPECT_EQ(read.end, ReadToEnd::End::closed);
-    EXPECT_TRUE(child.wait_until(Clock::now() + kPatience));
-    return std::string(read.bytes.begin(), read.bytes.end());
 }
 
 TEST(Child, OneThatEndedUnwaitedIsReapedWithItsOwner) {

@@ -1,19 +1,15 @@
 // The module's folder, found from the code's own file: here the test program, however it was started.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "posix/child.hpp"
 #include "posix/module_file.hpp"
-#include "posix/read_to_end.hpp"
-#include "posix/unique_fd.hpp"
+#include "tests/posix/pipes.hpp"
 
 namespace {
 
@@ -39,10 +35,11 @@ TEST(ModuleFolder, IsTheResolvedFolderOfTheFileHoldingTheCode) {
     const std::string folder = program_folder();
     EXPECT_EQ(velvane::posix::module_folder(), folder);
     // Resolved once, as the code was loaded: moving elsewhere changes nothing.
-    const std::string here = std::getenv("PWD") ? std::getenv("PWD") : "/";
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_EQ(velvane::posix::module_folder(), folder);
-    ASSERT_EQ(chdir(here.c_str()), 0);
+    ASSERT_EQ(chdir(here), 0);
 }
 
 // A program found on PATH goes by its plain name, which names no file from its current folder.
@@ -54,23 +51,14 @@ TEST(ModuleFolder, ItIsFoundForAProgramStartedByAPlainName) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (folder + ":" + path).c_str(), 1);
     setenv(kReport, "1", 1);
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    velvane::posix::UniqueFd read_end(ends[0]), write_end(ends[1]);
-    velvane::posix::SpawnActions actions;
-    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY).dup2(write_end.get(), STDOUT_FILENO);
     // Started elsewhere than its folder, so that its plain name names nothing where it runs.
-    const std::string here = std::getenv("PWD") ? std::getenv("PWD") : "/";
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir("/"), 0);
-    velvane::posix::Child child({name}, actions, velvane::posix::Child::Lookup::search_path);
-    ASSERT_EQ(chdir(here.c_str()), 0);
+    const std::string output = velvane::posix::testing::output_of({name});
+    ASSERT_EQ(chdir(here), 0);
     setenv("PATH", path.c_str(), 1);
     unsetenv(kReport);
-    write_end.reset();
-    auto read = velvane::posix::read_to_end(read_end.get(), 1 << 20,
-                                            std::chrono::steady_clock::now() + std::chrono::seconds(10));
-    ASSERT_EQ(read.end, velvane::posix::ReadToEnd::End::closed);
-    const std::string output(read.bytes.begin(), read.bytes.end());
     EXPECT_NE(output.find("folder=[" + folder + "]"), std::string::npos) << output;
 }
 

@@ -14,28 +14,13 @@
 #include "posix/child.hpp"
 #include "posix/read_to_end.hpp"
 #include "posix/unique_fd.hpp"
-
-using velvane::posix::ReadToEnd;
-using velvane::posix::UniqueFd;
-using velvane::posix::read_to_end;
+#include "tests/posix/pipes.hpp"
 
 namespace {
 
+using namespace velvane::posix;
+using namespace velvane::posix::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
-
-struct Pipe {
-    UniqueFd read_end, write_end;
-};
-
-Pipe nonblocking_pipe() {
-    int ends[2];
-    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    EXPECT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
-    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
-}
-
-std::string text_of(const ReadToEnd& read) { return std::string(read.bytes.begin(), read.bytes.end()); }
 
 struct Written {
     const char* name;
@@ -97,9 +82,9 @@ TEST(ReadToEnd, AllOfALongWriteThatComesInPieces) {
 // A writer that never stops is stopped at the limit, past several chunks of reading.
 TEST(ReadToEnd, AnEndlessWriterStopsAtTheLimit) {
     Pipe pipe = nonblocking_pipe();
-    velvane::posix::SpawnActions actions;
+    SpawnActions actions;
     actions.dup2(pipe.write_end.get(), STDOUT_FILENO);
-    velvane::posix::Child yes({"yes"}, actions, velvane::posix::Child::Lookup::search_path);
+    Child yes({"yes"}, actions, Child::Lookup::search_path);
     pipe.write_end.reset();
     const std::size_t limit = (std::size_t{5} << 20) + 3;
     auto read = read_to_end(pipe.read_end.get(), limit, Clock::now() + kPatience);

@@ -1,16 +1,10 @@
 // A quoted word as a real POSIX shell reads it back: the text itself, whatever it holds.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
 
-#include "posix/child.hpp"
-#include "posix/read_to_end.hpp"
 #include "posix/shell_word.hpp"
-#include "posix/unique_fd.hpp"
+#include "tests/posix/pipes.hpp"
 
 using velvane::posix::shell_quoted;
 using velvane::posix::shell_word;
@@ -19,18 +13,7 @@ namespace {
 
 // The words the shell reads from `words`, each between < and >.
 std::string as_the_shell_reads(const std::string& words) {
-    int ends[2];
-    EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    velvane::posix::UniqueFd read_end(ends[0]), write_end(ends[1]);
-    velvane::posix::SpawnActions actions;
-    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY).dup2(write_end.get(), STDOUT_FILENO);
-    velvane::posix::Child shell({"sh", "-c", "printf '<%s>' " + words}, actions,
-                                velvane::posix::Child::Lookup::search_path);
-    write_end.reset();
-    auto read = velvane::posix::read_to_end(read_end.get(), 1 << 16,
-                                            std::chrono::steady_clock::now() + std::chrono::seconds(10));
-    EXPECT_EQ(read.end, velvane::posix::ReadToEnd::End::closed);
-    return std::string(read.bytes.begin(), read.bytes.end());
+    return velvane::posix::testing::output_of({"sh", "-c", "printf '<%s>' " + words});
 }
 
 struct Text {
