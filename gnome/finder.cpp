@@ -1,4 +1,4 @@
-// Listing GNOME Shell's windows, top-most first, and the finder queries answered from one listing.
+// Listing GNOME Shell's windows, top-most first: one List call answers every finder query.
 #include "gnome/finder.hpp"
 
 #include "gnome/window.hpp"
@@ -19,20 +19,8 @@ core::Listing<ShellWindow> FinderGnome::listing() const {
              }}};
 }
 
-std::vector<std::shared_ptr<core::Window>> FinderGnome::get_all_windows() const { return listing().windows(); }
-
 std::unique_ptr<std::string> FinderGnome::get_os() const {
     return std::make_unique<std::string>(posix::kernel_name("Linux") + "::Wayland");
-}
-
-std::vector<std::string> FinderGnome::get_all_titles() const { return listing().titles(); }
-
-std::shared_ptr<core::Window> FinderGnome::get_window_by_title(std::string title) const {
-    return listing().first_titled(title);
-}
-
-std::shared_ptr<core::Window> FinderGnome::get_window_by_process_id(int process_id) const {
-    return listing().first_of_process(process_id);
 }
 
 // The shell's focus window, as one listing marks it: a focused menu or the desktop is none.

@@ -1,9 +1,8 @@
-// Listing KWin's windows in one script round, and the finder queries filtered from it.
+// Listing KWin's windows in one script round, and the active window in another.
 #include "kwin/finder.hpp"
 
 #include <stdexcept>
 
-#include "core/listing.hpp"
 #include "kwin/window.hpp"
 #include "posix/kernel_name.hpp"
 
@@ -36,20 +35,8 @@ core::Listing<Description> FinderKWin::listing() const {
              [this](const Description& description) { return window(description); }}};
 }
 
-std::vector<std::shared_ptr<core::Window>> FinderKWin::get_all_windows() const { return listing().windows(); }
-
 std::unique_ptr<std::string> FinderKWin::get_os() const {
     return std::make_unique<std::string>(posix::kernel_name("Linux") + "::Wayland");
-}
-
-std::vector<std::string> FinderKWin::get_all_titles() const { return listing().titles(); }
-
-std::shared_ptr<core::Window> FinderKWin::get_window_by_title(std::string title) const {
-    return listing().first_titled(title);
-}
-
-std::shared_ptr<core::Window> FinderKWin::get_window_by_process_id(int process_id) const {
-    return listing().first_of_process(process_id);
 }
 
 std::shared_ptr<core::Window> FinderKWin::get_active_window() const {

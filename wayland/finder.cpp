@@ -12,9 +12,11 @@ namespace velvane::wayland {
 FinderWayland::FinderWayland(CompositorSocket socket)
     : connection_(std::make_shared<Connection>(std::move(socket))) {}
 
-// The windows as they are now, their processes told by the geometry source (0 without one);
-// read inside the caller's call, since the source may ask the compositor.
+// The windows as they are now, their processes told by the geometry source (0 without one).
+// Only the listing waits, and the source when asked for a process, which only the query by
+// process does, inside a call of its own.
 core::Listing<std::shared_ptr<Toplevel>> FinderWayland::listing() const {
+    auto call = connection_->display().call();
     return {connection_->windows(),
             {[](const std::shared_ptr<Toplevel>& toplevel) { return toplevel->current_title(); },
              [source = connection_->geometry()](const std::shared_ptr<Toplevel>& toplevel) {
@@ -26,27 +28,12 @@ core::Listing<std::shared_ptr<Toplevel>> FinderWayland::listing() const {
              }}};
 }
 
-std::vector<std::shared_ptr<core::Window>> FinderWayland::get_all_windows() const {
-    auto call = connection_->display().call();
-    return listing().windows();
-}
-
 std::unique_ptr<std::string> FinderWayland::get_os() const {
     return std::make_unique<std::string>(posix::kernel_name("Linux") + "::Wayland");
 }
 
-std::vector<std::string> FinderWayland::get_all_titles() const {
-    auto call = connection_->display().call();
-    return listing().titles();
-}
-
-std::shared_ptr<core::Window> FinderWayland::get_window_by_title(std::string title) const {
-    auto call = connection_->display().call();
-    return listing().first_titled(title);
-}
-
-// A compositor without a geometry source tells no window's process: the error says so, since
-// no pid can be found there.
+// One call for the listing and the processes the source tells. A compositor without a geometry
+// source tells no window's process: the error says so, since no pid can be found there.
 std::shared_ptr<core::Window> FinderWayland::get_window_by_process_id(int process_id) const {
     auto call = connection_->display().call();
     auto windows = listing();
