@@ -71,6 +71,8 @@ Child::Child(Child&& other) noexcept
 
 std::optional<int> Child::wait_until(Clock::time_point deadline) {
     if (status_) return status_;
+    // waitpid(-1) would take any child of the process.
+    if (pid_ <= 0) throw std::logic_error("a child moved elsewhere was waited for");
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         int status = 0;

@@ -48,7 +48,7 @@ public:
 
     // The wait status once the child has ended (the same again on a later call), or nullopt if
     // it has not by `deadline` (it is still this object's then). Throws std::system_error when
-    // waitpid fails.
+    // waitpid fails, std::logic_error for a child moved to another owner.
     std::optional<int> wait_until(std::chrono::steady_clock::time_point deadline);
 
     pid_t pid() const noexcept { return pid_; }

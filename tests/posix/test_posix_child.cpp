@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,6 +71,7 @@ TEST(Child, OneMovedIsReapedOnceByItsNewOwner) {
             Child child = start({"sleep", "600"});
             pid = child.pid();
             moved.emplace(std::move(child));
+            EXPECT_THROW(child.wait_until(Clock::now()), std::logic_error);
         }
         ASSERT_TRUE(still_a_child(pid));
     }
