@@ -1,33 +1,35 @@
 // The generic finder queries: each lists the windows once and asks each at most one question.
 #include "core/finder.hpp"
 
-#include "core/exceptions.hpp"
+#include "core/listing.hpp"
 
 namespace velvane::core {
+namespace {
 
-std::vector<std::string> Finder::get_all_titles() const {
-    std::vector<std::string> titles;
-    for (const auto& window : get_all_windows()) titles.push_back(*window->get_title());
-    return titles;
+// The windows as their own records: each question a query asks is one call to the window.
+Listing<std::shared_ptr<Window>> listing_of(std::vector<std::shared_ptr<Window>> windows) {
+    return {std::move(windows),
+            {[](const std::shared_ptr<Window>& window) { return *window->get_title(); },
+             [](const std::shared_ptr<Window>& window) { return *window->get_process_id(); },
+             [](const std::shared_ptr<Window>& window) { return window; }}};
 }
+
+}  // namespace
+
+std::vector<std::string> Finder::get_all_titles() const { return listing_of(get_all_windows()).titles(); }
 
 std::shared_ptr<Window> Finder::get_window_by_title(std::string title) const {
-    for (const auto& window : get_all_windows())
-        if (window->get_title()->find(title) != std::string::npos) return window;
-    throw exceptions::WindowDoesNotFoundException("Window does not found");
+    return listing_of(get_all_windows()).first_titled(title);
 }
 
-// A window's process id is 0 when the platform cannot tell it, so 0 matches no window.
 std::shared_ptr<Window> Finder::get_window_by_process_id(int process_id) const {
-    for (const auto& window : get_all_windows())
-        if (process_id != 0 && *window->get_process_id() == process_id) return window;
-    throw exceptions::WindowDoesNotFoundException("Window does not found");
+    return listing_of(get_all_windows()).first_of_process(process_id);
 }
 
 std::shared_ptr<Window> Finder::get_active_window() const {
-    for (const auto& window : get_all_windows())
-        if (window->is_active()) return window;
-    throw exceptions::WindowDoesNotFoundException("Window does not found");
+    return listing_of(get_all_windows()).first([](const std::shared_ptr<Window>& window) {
+        return window->is_active();
+    });
 }
 
 }  // namespace velvane::core

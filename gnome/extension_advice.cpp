@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gnome/interface.hpp"
+#include "posix/shell_word.hpp"
 
 namespace velvane::gnome {
 namespace {
@@ -21,18 +22,11 @@ const std::string kRelogin = "log out and in once (GNOME Shell looks for extensi
 const std::string kReloginForCode =
     "log out and in once (GNOME Shell loads an extension's new code only when it starts)";
 
-// A path as a POSIX shell reads it back unchanged.
-std::string quoted(const std::string& path) {
-    std::string out = "'";
-    for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::string install_step(const ExtensionFacts& facts) {
     if (facts.bundle_present)
-        return "run `gnome-extensions install --force " + quoted(facts.bundle) + "`";
+        return "run `gnome-extensions install --force " + posix::shell_quoted(facts.bundle) + "`";
     return "build velvane from its source, whose build makes " +
-           (facts.bundle.empty() ? std::string("the zip") : quoted(facts.bundle)) +
+           (facts.bundle.empty() ? std::string("the zip") : posix::shell_quoted(facts.bundle)) +
            ", and run `gnome-extensions install --force` on that zip (this velvane carries none)";
 }
 
@@ -89,7 +83,7 @@ std::string not_installed(const ExtensionFacts& facts) {
 }
 
 std::string not_loaded(const ExtensionFacts& facts) {
-    return kName + " is installed in " + quoted(facts.installed_folder) +
+    return kName + " is installed in " + posix::shell_quoted(facts.installed_folder) +
            ", but GNOME Shell has not loaded it: the shell looks for extensions only when it "
            "starts. Log out and in once, then run " + kEnable + "." + kMeanwhile;
 }

@@ -1,14 +1,13 @@
-// Finding the extension's files: the module's own path through the dynamic linker, the
+// Finding the extension's files: beside the module (posix/module_file.hpp), and the
 // folders GNOME Shell searches through the XDG base directory variables.
 #include "gnome/extension_files.hpp"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdlib>
-#include <memory>
 #include <vector>
+
+#include "posix/module_file.hpp"
 
 #ifndef VELVANE_GNOME_BUNDLE
 #error "the build names the bundled extension's place beside the module (gnome/CMakeLists.txt)"
@@ -17,17 +16,9 @@
 namespace velvane::gnome {
 namespace {
 
-// An object of this library: the dynamic linker names the file that holds it, the module.
-const char anchor = 0;
-
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string folder_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 bool is_file(const std::string& path) {
@@ -56,11 +47,9 @@ std::vector<std::string> data_folders() {
 }  // namespace
 
 std::string bundled_extension() {
-    Dl_info info{};
-    if (dladdr(&anchor, &info) == 0 || !info.dli_fname || !*info.dli_fname) return "";
-    std::unique_ptr<char, decltype(&std::free)> module(::realpath(info.dli_fname, nullptr), &std::free);
-    if (!module) return "";
-    return folder_of(module.get()) + "/" + VELVANE_GNOME_BUNDLE;
+    const std::string folder = posix::module_folder();
+    if (folder.empty()) return "";
+    return folder + "/" + VELVANE_GNOME_BUNDLE;
 }
 
 std::string installed_extension_folder(const std::string& uuid) {

@@ -3,28 +3,26 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "core/finder.hpp"
+#include "core/listing_finder.hpp"
+#include "gnome/listing.hpp"
 #include "gnome/shell.hpp"
 
 namespace velvane::gnome {
 
-class FinderGnome : public core::Finder {
+// Every query is one listing from the extension instead of one call per window.
+class FinderGnome : public core::ListingFinder<ShellWindow> {
 public:
     // Reaches GNOME Shell over the session bus; throws std::runtime_error when there is none, or
     // when velvane's extension is missing, disabled or of another version.
     FinderGnome();
     explicit FinderGnome(std::shared_ptr<const Shell> shell);
 
-    std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
     std::unique_ptr<std::string> get_os() const override;
-
-    // The generic queries over one listing instead of one call per window.
-    std::vector<std::string> get_all_titles() const override;
-    std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
-    std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
     std::shared_ptr<core::Window> get_active_window() const override;
+
+protected:
+    core::Listing<ShellWindow> listing() const override;
 
 private:
     std::shared_ptr<const Shell> shell_;

@@ -12,6 +12,7 @@
 #include "kwin/screenshot_call.hpp"
 #include "kwin/screenshot_pipe.hpp"
 #include "kwin/screenshot_pixels.hpp"
+#include "posix/shell_word.hpp"
 
 namespace velvane::kwin {
 namespace {
@@ -22,22 +23,12 @@ const char* const kNoReply = "org.freedesktop.DBus.Error.NoReply";
 // Asking who owns KWin's name gets time of its own, also after the capture's has passed.
 constexpr auto kOwnerTimeout = std::chrono::milliseconds(1000);
 
-// `path` as one word of a POSIX shell's command line.
-std::string shell_word(const std::string& path) {
-    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789/._+-") == std::string::npos)
-        return path;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 [[noreturn]] void throw_not_authorized(const std::string& helper) {
     throw core::exceptions::PermissionDeniedException(
         "KWin refused to capture the window (org.kde.KWin.ScreenShot2.Error.NoAuthorized): KWin up "
         "to 6.7 lets only the programs that a desktop file names capture windows. To let velvane's "
         "capture helper (and no other program) capture windows, run once: " +
-        shell_word(helper) +
+        posix::shell_word(helper) +
         " --grant (it writes a desktop file into ~/.local/share/applications, or "
         "$XDG_DATA_HOME/applications; --revoke removes it). " + kKWinFrom68);
 }

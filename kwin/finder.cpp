@@ -1,21 +1,12 @@
-// Listing KWin's windows in one script round, and the finder queries filtered from it.
+// Listing KWin's windows in one script round, and the active window in another.
 #include "kwin/finder.hpp"
-
-#include <sys/utsname.h>
 
 #include <stdexcept>
 
-#include "core/exceptions.hpp"
 #include "kwin/window.hpp"
+#include "posix/kernel_name.hpp"
 
 namespace velvane::kwin {
-namespace {
-
-[[noreturn]] void throw_not_found() {
-    throw core::exceptions::WindowDoesNotFoundException("Window does not found");
-}
-
-}  // namespace
 
 FinderKWin::FinderKWin()
     : FinderKWin(dbus::Bus::session(dbus::Clock::now() + kTimeout), kTimeout) {}
@@ -37,39 +28,20 @@ std::shared_ptr<core::Window> FinderKWin::window(const Description& description)
     return std::make_shared<WindowKWin>(channel_, description.id);
 }
 
-std::vector<std::shared_ptr<core::Window>> FinderKWin::get_all_windows() const {
-    std::vector<std::shared_ptr<core::Window>> windows;
-    for (const auto& description : list()) windows.push_back(window(description));
-    return windows;
+core::Listing<Description> FinderKWin::listing() const {
+    return {list(),
+            {[](const Description& description) { return description.title; },
+             [](const Description& description) { return description.pid; },
+             [this](const Description& description) { return window(description); }}};
 }
 
 std::unique_ptr<std::string> FinderKWin::get_os() const {
-    utsname names{};
-    std::string kernel = uname(&names) == 0 ? names.sysname : "Linux";
-    return std::make_unique<std::string>(kernel + "::Wayland");
-}
-
-std::vector<std::string> FinderKWin::get_all_titles() const {
-    std::vector<std::string> titles;
-    for (const auto& description : list()) titles.push_back(description.title);
-    return titles;
-}
-
-std::shared_ptr<core::Window> FinderKWin::get_window_by_title(std::string title) const {
-    for (const auto& description : list())
-        if (description.title.find(title) != std::string::npos) return window(description);
-    throw_not_found();
-}
-
-std::shared_ptr<core::Window> FinderKWin::get_window_by_process_id(int process_id) const {
-    for (const auto& description : list())
-        if (process_id != 0 && description.pid == process_id) return window(description);
-    throw_not_found();
+    return std::make_unique<std::string>(posix::kernel_name("Linux") + "::Wayland");
 }
 
 std::shared_ptr<core::Window> FinderKWin::get_active_window() const {
     auto answer = channel_->run({{"op", "active"}});
-    if (answer.value("none", false)) throw_not_found();
+    if (answer.value("none", false)) core::throw_window_not_found();
     return window(describe(answer["window"]));
 }
 

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/finder.hpp"
+#include "core/listing_finder.hpp"
 #include "dbus/bus.hpp"
 #include "kwin/channel.hpp"
 #include "kwin/description.hpp"
 
 namespace velvane::kwin {
 
-class FinderKWin : public core::Finder {
+// Every listing query is one script round, filtered in C++: search texts never reach KWin.
+class FinderKWin : public core::ListingFinder<Description> {
 public:
     // A round's deadline: KWin's slowest answer seen was about 30 ms.
     static constexpr std::chrono::milliseconds kTimeout{3000};
@@ -24,16 +25,13 @@ public:
     // Over `bus` (a private bus in the tests), each round bounded by `timeout`.
     FinderKWin(dbus::Bus bus, std::chrono::milliseconds timeout);
 
-    std::vector<std::shared_ptr<core::Window>> get_all_windows() const override;
     std::unique_ptr<std::string> get_os() const override;
-
-    // The generic queries over one script round instead of one per window, filtered here.
-    std::vector<std::string> get_all_titles() const override;
-    std::shared_ptr<core::Window> get_window_by_title(std::string title) const override;
-    std::shared_ptr<core::Window> get_window_by_process_id(int process_id) const override;
     // KWin's workspace.activeWindow, in one script round (KWin's D-Bus interface has no call
     // that names it).
     std::shared_ptr<core::Window> get_active_window() const override;
+
+protected:
+    core::Listing<Description> listing() const override;
 
 private:
     // KWin's windows, top-most first.

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "core/exceptions.hpp"
+#include "core/listing.hpp"
 
 #include "windows/win32.hpp"
 #include "windows/window.hpp"
@@ -70,7 +70,7 @@ std::vector<std::shared_ptr<core::Window>> FinderWindows::get_all_windows() cons
 std::shared_ptr<core::Window> FinderWindows::get_active_window() const {
     HWND foreground = GetForegroundWindow();
     if (!foreground || !listed(foreground))
-        throw core::exceptions::WindowDoesNotFoundException("Window does not found");
+        core::throw_window_not_found();
     return std::make_shared<WindowWindows>(std::make_shared<HWND>(foreground));
 }
 

@@ -1,14 +1,13 @@
 // Listing the desktop's windows, and the finder queries pipelined over one listing.
 #include "x11/finder.hpp"
 
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <optional>
 
 #include <xcb/xcb_icccm.h>
 
-#include "core/exceptions.hpp"
+#include "core/listing.hpp"
+#include "posix/kernel_name.hpp"
 #include "x11/clients.hpp"
 #include "x11/focus.hpp"
 #include "x11/property.hpp"
@@ -71,18 +70,12 @@ private:
     std::optional<PropertyRequest> clients_;
 };
 
-[[noreturn]] void throw_not_found() {
-    throw core::exceptions::WindowDoesNotFoundException("Window does not found");
-}
-
 }  // namespace
 
 FinderX11::FinderX11() : connection_(std::make_shared<Connection>()) {}
 
 std::unique_ptr<std::string> FinderX11::get_os() const {
-    utsname names{};
-    std::string system = uname(&names) == 0 ? names.sysname : "Unknown";
-    return std::make_unique<std::string>(system + "::X11");
+    return std::make_unique<std::string>(posix::kernel_name("Unknown") + "::X11");
 }
 
 // Top-most first, as Win32 enumerates, in one round trip: the windows the window manager
@@ -153,7 +146,7 @@ std::vector<std::string> FinderX11::get_all_titles() const {
 std::shared_ptr<core::Window> FinderX11::get_window_by_title(std::string title) const {
     auto listed = list_windows();
     auto found = TitlesQuery(*connection_, listed).find(*connection_, title);
-    if (!found) throw_not_found();
+    if (!found) core::throw_window_not_found();
     return window_of(connection_, listed[*found]);
 }
 
@@ -162,7 +155,7 @@ std::shared_ptr<core::Window> FinderX11::get_window_by_process_id(int process_id
     // 0 is the process of a window whose client X cannot tell, so it matches none.
     auto found = process_id == 0 ? std::nullopt
                                  : PidsQuery(*connection_, listed).find(*connection_, process_id);
-    if (!found) throw_not_found();
+    if (!found) core::throw_window_not_found();
     return window_of(connection_, listed[*found]);
 }
 
@@ -171,9 +164,9 @@ std::shared_ptr<core::Window> FinderX11::get_active_window() const {
     auto& connection = *connection_;
     connection.check();
     auto active = ActiveQuery(connection).read(connection);
-    if (!active) throw_not_found();
+    if (!active) core::throw_window_not_found();
     auto gate = get_attributes(connection, *active);
-    if (!tolerate(connection, gate.answer())) throw_not_found();
+    if (!tolerate(connection, gate.answer())) core::throw_window_not_found();
     return window_of(connection_, *active);
 }
 

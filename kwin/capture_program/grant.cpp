@@ -2,8 +2,6 @@
 #include "kwin/capture_program/grant.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
-#include <thread>
+#include <system_error>
+#include <vector>
 
 #include "kwin/capture_program/grant_check.hpp"
-
-extern char** environ;
+#include "posix/child.hpp"
 
 namespace velvane::kwin {
 namespace {
@@ -92,28 +91,26 @@ void write_atomically(const std::string& file, const std::string& text) {
 
 // Runs kbuildsycoca6 from PATH, if there is one; what came of it, for the user.
 std::string rebuild_cache() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char program[] = "kbuildsycoca6";
-    char* argv[] = {program, nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return "kbuildsycoca6 is not on PATH; KDE's cache catches up within a moment";
-    const auto deadline = std::chrono::steady_clock::now() + kCacheRebuild;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return "kbuildsycoca6 took too long and was stopped; KDE's cache catches up within a moment";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    posix::SpawnActions actions;
+    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY)
+        .open(STDOUT_FILENO, "/dev/null", O_WRONLY)
+        .open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    std::optional<posix::Child> child;
+    try {
+        child.emplace(std::vector<std::string>{"kbuildsycoca6"}, actions, posix::Child::Lookup::search_path);
+    } catch (const std::system_error&) {
+        return "kbuildsycoca6 is not on PATH; KDE's cache catches up within a moment";
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "KDE's cache is rebuilt (kbuildsycoca6)";
+    std::optional<int> status;
+    try {
+        status = child->wait_until(std::chrono::steady_clock::now() + kCacheRebuild);
+    } catch (const std::system_error&) {
+        // Only where this process ignores SIGCHLD, so that the system reaps its children itself.
+        return "kbuildsycoca6's end could not be awaited; KDE's cache catches up within a moment";
+    }
+    // The child's owner stops and reaps one that has not ended.
+    if (!status) return "kbuildsycoca6 took too long and was stopped; KDE's cache catches up within a moment";
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return "KDE's cache is rebuilt (kbuildsycoca6)";
     return "kbuildsycoca6 failed; KDE's cache catches up within a moment";
 }
 
