@@ -1,16 +1,20 @@
-// The one switch for the screenshot's type: a numpy array in the Python module, a plain
-// owned RGB image in a build without Python (the C++ tests, benchmarks, the Windows build).
-// Every target that includes this names VELVANE_PYTHON through velvane_core, so the Window
-// interface has one layout in every file of a program. Only the files that make or read a
-// screenshot include this; the rest name the type through core/screenshot_type.hpp.
+// The one switch for the screenshot's type: numpy's array in the Python module, a plain owned
+// RGB image in a build without Python (the C++ tests, benchmarks, the Windows build). Only the
+// files that make, pass on or bind a screenshot include this, and each of them is compiled once
+// per type: the flavour libraries of CMakeLists.txt define VELVANE_PYTHON for them, and a
+// program links one flavour. The rest name the type through core/screenshot_type.hpp.
 #pragma once
 
 #include <cstddef>
 
 #include "core/screenshot_type.hpp"
 
+#if !defined(VELVANE_PYTHON)
+#error "core/screenshot.hpp belongs to a file of a library's flavour (VELVANE_PYTHON 1 or 0)"
+#endif
+
 #if VELVANE_PYTHON
-#include <type_traits>
+#include <utility>
 
 #include <pybind11/numpy.h>
 #else
@@ -21,11 +25,16 @@ namespace velvane::core {
 
 #if VELVANE_PYTHON
 
-// A fresh C-contiguous (height, width, 3) uint8 array that numpy allocates and owns.
-static_assert(std::is_same<Screenshot,
-                           pybind11::array_t<unsigned char, pybind11::array::forcecast>>::value,
-              "core/screenshot_type.hpp names another array type than numpy's default one");
+// numpy's uint8 array, under a name of velvane's own so that core/screenshot_type.hpp can
+// declare it without numpy; pybind11 hands it to Python as the array itself.
+class Screenshot : public pybind11::array_t<unsigned char> {
+public:
+    using Array = pybind11::array_t<unsigned char>;
+    using Array::Array;
+    explicit Screenshot(Array array) : Array(std::move(array)) {}
+};
 
+// A fresh C-contiguous (height, width, 3) uint8 array that numpy allocates and owns.
 inline Screenshot new_screenshot(std::size_t height, std::size_t width) {
     return Screenshot({static_cast<pybind11::ssize_t>(height),
                        static_cast<pybind11::ssize_t>(width), pybind11::ssize_t{3}});
@@ -58,6 +67,11 @@ private:
     std::shared_ptr<unsigned char[]> bytes_;
 };
 
+class Screenshot : public RgbImage {
+public:
+    using RgbImage::RgbImage;
+};
+
 inline Screenshot new_screenshot(std::size_t height, std::size_t width) {
     return Screenshot(height, width);
 }
@@ -65,3 +79,12 @@ inline Screenshot new_screenshot(std::size_t height, std::size_t width) {
 #endif
 
 }  // namespace velvane::core
+
+#if VELVANE_PYTHON
+// Signatures name the screenshot as they name numpy's array.
+namespace pybind11::detail {
+template <>
+struct handle_type_name<velvane::core::Screenshot>
+    : handle_type_name<velvane::core::Screenshot::Array> {};
+}  // namespace pybind11::detail
+#endif

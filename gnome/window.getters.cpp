@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "core/exceptions.hpp"
-#include "gnome/capture.hpp"
 #include "gnome/window.hpp"
 
 namespace velvane::gnome {
@@ -53,7 +52,5 @@ bool WindowGnome::is_maximized() const { return current().maximized; }
 bool WindowGnome::is_active() const { return current().active; }
 bool WindowGnome::is_always_on_top() const { return current().above; }
 std::string WindowGnome::get_class_name() const { return current().class_name; }
-
-core::Screenshot WindowGnome::get_screenshot() { return capture(*shell_, id_); }
 
 }  // namespace velvane::gnome

@@ -3,8 +3,6 @@
 // each also tells whether the window still exists.
 #include "core/exceptions.hpp"
 #include "core/geometry.hpp"
-#include "core/screenshot.hpp"
-#include "kwin/capture.hpp"
 #include "kwin/window.hpp"
 #include "kwin/window_info.hpp"
 
@@ -87,10 +85,5 @@ std::string WindowKWin::get_class_name() const { return state().class_name; }
 
 // NOTE: getWindowInfo has no focus in its map; only a script reads KWin's active window.
 bool WindowKWin::is_active() const { return act({{"op", "describe"}}).active; }
-
-core::Screenshot WindowKWin::get_screenshot() {
-    auto d = info();
-    return capture_window(channel_->bus(), d.id, core::Size(d.width, d.height));
-}
 
 }  // namespace velvane::kwin

@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "core/geometry.hpp"
-#include "wayland/capture.hpp"
 #include "wayland/window.hpp"
 
 namespace velvane::wayland {
@@ -112,15 +111,6 @@ bool WindowWayland::is_always_on_top() const {
     auto call = connection_->display().call();
     connection_->require(*toplevel_);
     connection_->refuse("tell whether a window is kept above the others", "an always-on-top state");
-}
-
-core::Screenshot WindowWayland::get_screenshot() {
-    auto call = connection_->display().call();
-    connection_->require(*toplevel_);
-    auto* source = connection_->geometry();
-    std::optional<Placement> where;
-    if (source) where = source->placement(*toplevel_);
-    return capture(*connection_, *toplevel_, where);
 }
 
 }  // namespace velvane::wayland

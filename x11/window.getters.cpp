@@ -6,7 +6,6 @@
 #include <xcb/xcb_icccm.h>
 
 #include "core/geometry.hpp"
-#include "x11/capture.hpp"
 #include "x11/class_name.hpp"
 #include "x11/desktop.hpp"
 #include "x11/focus.hpp"
@@ -180,19 +179,6 @@ std::unique_ptr<core::Size> WindowX11::get_min_size() {
 std::unique_ptr<core::Size> WindowX11::get_max_size() {
     auto limits = outer_limits();
     return std::make_unique<core::Size>(to_int(limits.max_width), to_int(limits.max_height));
-}
-
-core::Screenshot WindowX11::get_screenshot() {
-    auto target = locate_for_capture(*connection_, window_, frames_);
-    if (target.viewable) return capture_window(*connection_, target);
-    // A window the desktop hides is brought out for the capture and put back, or refused
-    // with the reason; never captured as the black of an image it does not have.
-    auto hidden = why_hidden(*connection_, window_);
-    if (!hidden || hidden->why == Hiding::shaded)
-        return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
-    ShownForCapture shown(*connection_, window_, *hidden);
-    shown.wait_drawn();
-    return capture_window(*connection_, locate_for_capture(*connection_, window_, frames_));
 }
 
 }  // namespace velvane::x11
