@@ -14,7 +14,10 @@
 namespace velvane::wayland {
 
 // Pairs each window with sway's view through the ext-foreign-toplevel identifier, which sway's
-// get_tree reports for every view.
+// get_tree reports for every view from 1.11 on. An older sway's tree names none: there a
+// window is paired with the one view that carries its title and app id (see
+// only_view_named), checked by a round trip after get_tree that shows the window kept them
+// all along, and the pair is kept for as long as sway has the view.
 class SwayGeometry : public GeometrySource {
 public:
     // `display` is the Wayland connection to the same sway, asked when the IPC fails whether
@@ -45,11 +48,20 @@ private:
         std::int64_t pid, con_id;
     };
 
+    // One get_tree: the views in focus order, and for each window the index of its view.
+    struct Resolved {
+        std::vector<SwayView> views;
+        std::vector<std::optional<std::size_t>> of;
+    };
+    Resolved resolve(const std::vector<const Toplevel*>& toplevels);
+    std::optional<std::size_t> pair_by_name(const Toplevel& toplevel,
+                                            const std::vector<SwayView>& views) const;
     std::optional<SwayView> view_of(const Toplevel& toplevel);
     // Throws WindowDoesNotValidException naming `operation` when sway has no such view.
     SwayView required_view(const Toplevel& toplevel, const char* operation);
     // What sway says of the window, asking it for every window at once when not yet known.
     const Known* known(const Toplevel& toplevel);
+    // Keeps the views that have identifiers, and the pairs whose views sway still has.
     void remember(const std::vector<SwayView>& views);
     // The IPC's answer to `ask`; its failure, when sway has gone, told as the Wayland
     // connection's loss, as every call after it tells it.
@@ -58,8 +70,7 @@ private:
 
     std::unique_ptr<SwayIpc> ipc_;
     const Display* display_;
-    // By foreign-toplevel identifier; made anew from each get_tree, so windows that have gone
-    // are forgotten.
+    // By key_of(window); made anew from each get_tree, so windows that have gone are forgotten.
     std::map<std::string, Known> known_;
 };
 
