@@ -119,9 +119,9 @@ Canvas canvas_of(const std::optional<Placement>& placement, std::size_t width, s
 core::Screenshot capture(Connection& connection, const Toplevel& toplevel,
                          const std::optional<Placement>& placement) {
     if (!connection.capture_sources() || !connection.copy_capture() || !connection.shm())
-        connection.refuse("capture a window", "ext-image-copy-capture-v1 of a window");
+        connection.refuse("capture a window", "ext-image-copy-capture-v1 of a window", true);
     if (!toplevel.handle)
-        connection.refuse("capture a window", "ext-foreign-toplevel-list-v1");
+        connection.refuse("capture a window", "ext-foreign-toplevel-list-v1", true);
     const auto& display = connection.display();
     SentWhenDone sent(display);
     SourceProxy source(ext_foreign_toplevel_image_capture_source_manager_v1_create_source(

@@ -204,9 +204,12 @@ void Connection::require(const Toplevel& toplevel) {
     if (!toplevel.managed) pair_handles();
 }
 
-void Connection::refuse(const std::string& operation, const std::string& capability) const {
+void Connection::refuse(const std::string& operation, const std::string& capability,
+                        bool by_release) const {
+    const std::string release = by_release && geometry_ ? geometry_->release() : "";
     throw core::exceptions::PermissionDeniedException(
-        display_.describe() + " does not give clients " + capability + ", so velvane cannot " +
+        (release.empty() ? display_.describe() : "the Wayland compositor " + release) +
+        " does not give clients " + capability + ", so velvane cannot " +
         operation + " there");
 }
 

@@ -60,8 +60,10 @@ public:
     ext_image_copy_capture_manager_v1* copy_capture() const noexcept { return copy_capture_.get(); }
 
     // Raises PermissionDeniedException: the compositor does not give clients `capability`,
-    // which `operation` needs.
-    [[noreturn]] void refuse(const std::string& operation, const std::string& capability) const;
+    // which `operation` needs. `by_release`: what is lacking is the release's, so the message
+    // names the compositor's version where it can be told.
+    [[noreturn]] void refuse(const std::string& operation, const std::string& capability,
+                             bool by_release = false) const;
 
     // Registry events, as libwayland calls them.
     void announce(Global global) { globals_.push_back(std::move(global)); }

@@ -53,6 +53,9 @@ public:
     virtual std::optional<std::string> focused() { return std::nullopt; }
     // Takes the window out of the fullscreen state; false when the source has no way to.
     virtual bool leave_fullscreen(const Toplevel&) { return false; }
+    // The compositor's name and version as the source tells them ("sway 1.10.1"), "" where it
+    // does not: refusals that depend on the release name it.
+    virtual std::string release() const { return ""; }
     // Sorts the windows top-most first where the source knows the order; else leaves them.
     virtual void order(std::vector<std::shared_ptr<Toplevel>>&) {}
 };

@@ -23,8 +23,9 @@ int within_reach(int coordinate) { return std::clamp(coordinate, -kReach, kReach
 
 }  // namespace
 
-SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display)
-    : ipc_(std::move(ipc)), display_(display) {}
+SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display,
+                           std::string version)
+    : ipc_(std::move(ipc)), display_(display), version_(std::move(version)) {}
 
 template <class Ask>
 decltype(auto) SwayGeometry::through_ipc(Ask&& ask) {
@@ -48,14 +49,15 @@ std::unique_ptr<SwayGeometry> SwayGeometry::from_environment(const Display& disp
     // A stale SWAYSOCK (a sway that has gone) leaves the windows without a geometry source
     // rather than failing every call; so does one inherited from another session (a
     // compositor nested in sway, or started beside it), whose windows are not these.
+    std::string version;
     try {
-        ipc->check();
+        version = ipc->check();
         int sway = ipc->peer_process();
         if (sway == 0 || sway != display.compositor_process()) return nullptr;
     } catch (const std::runtime_error&) {
         return nullptr;
     }
-    return std::make_unique<SwayGeometry>(std::move(ipc), &display);
+    return std::make_unique<SwayGeometry>(std::move(ipc), &display, std::move(version));
 }
 
 // A listed window is known by its identifier, which sway's tree names from 1.11 on; one that

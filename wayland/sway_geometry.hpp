@@ -22,7 +22,8 @@ class SwayGeometry : public GeometrySource {
 public:
     // `display` is the Wayland connection to the same sway, asked when the IPC fails whether
     // sway itself has gone; none leaves the IPC's own error as it is.
-    explicit SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display = nullptr);
+    explicit SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display = nullptr,
+                          std::string version = "");
 
     // The source for the sway that SWAYSOCK names, when it answers there and is the
     // compositor at the other end of `display`; else none.
@@ -38,6 +39,7 @@ public:
     std::optional<Facts> facts(const Toplevel& toplevel) override;
     std::optional<std::string> focused() override;
     bool leave_fullscreen(const Toplevel& toplevel) override;
+    std::string release() const override { return version_.empty() ? "" : "sway " + version_; }
 
     // How many windows the source remembers.
     std::size_t remembered() const noexcept { return known_.size(); }
@@ -70,6 +72,7 @@ private:
 
     std::unique_ptr<SwayIpc> ipc_;
     const Display* display_;
+    std::string version_;
     // By key_of(window); made anew from each get_tree, so windows that have gone are forgotten.
     std::map<std::string, Known> known_;
 };

@@ -1,5 +1,6 @@
 """Captures of a window's own content (ext-image-copy-capture), checked against the colours the
-clients paint, also while the window is covered or minimised."""
+clients paint, also while the window is covered or minimised; refused by name where the
+compositor's release offers no such capture (capabilities.NO_CAPTURE)."""
 
 import os
 import subprocess
@@ -9,6 +10,7 @@ import numpy
 import pytest
 
 import velvane
+from capabilities import captures, screenshot
 from wayland_desktop import centre, read_line, rgb, share_of
 from processes import stop, wait_for
 
@@ -28,7 +30,9 @@ def cover(compositor, clients, window_title):
 
 def test_foot_is_captured_in_its_background_colour(on_wlroots, wlroots_clients, title):
     wlroots_clients.foot(title, FOOT)
-    image = velvane.get_finder().get_window_by_title(title).get_screenshot()
+    image = screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title))
+    if image is None:
+        return
     assert image.dtype == numpy.uint8 and image.ndim == 3 and image.shape[2] == 3
     assert image.shape[0] > 50 and image.shape[1] > 50
     assert centre(image) == rgb(FOOT)
@@ -37,7 +41,9 @@ def test_foot_is_captured_in_its_background_colour(on_wlroots, wlroots_clients, 
 
 def test_the_gtk_window_is_captured_in_its_colour(on_wlroots, wlroots_clients, title):
     wlroots_clients.gtk(title, GTK, "300x200")
-    image = velvane.get_finder().get_window_by_title(title).get_screenshot()
+    image = screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title))
+    if image is None:
+        return
     assert centre(image) == rgb(GTK)
     # GTK draws its own title bar and shadow into the same surface; the body is the colour.
     assert share_of(image, GTK) > 0.5
@@ -47,7 +53,9 @@ def test_a_covered_window_is_captured_without_what_covers_it(on_wlroots, wlroots
     wlroots_clients.foot(title, FOOT)
     cover(on_wlroots, wlroots_clients, title)
     wait_for(lambda: not on_wlroots.shows(FOOT), "the window to be covered")
-    image = velvane.get_finder().get_window_by_title(title).get_screenshot()
+    image = screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title))
+    if image is None:
+        return
     assert centre(image) == rgb(FOOT)
     assert share_of(image, OTHER) == 0
 
@@ -57,7 +65,9 @@ def test_a_minimised_window_is_captured(on_labwc, labwc_clients, title):
     window = velvane.get_finder().get_window_by_title(title)
     window.set_minimize(True)
     wait_for(lambda: not on_labwc.shows(FOOT), "labwc to minimise the window")
-    image = window.get_screenshot()
+    image = screenshot(on_labwc, window)
+    if image is None:
+        return
     assert centre(image) == rgb(FOOT)
     assert share_of(image, FOOT) > 0.95
     assert not on_labwc.shows(FOOT), "the capture left the window minimised"
@@ -66,7 +76,9 @@ def test_a_minimised_window_is_captured(on_labwc, labwc_clients, title):
 @pytest.mark.parametrize("colour", ["000000", "ffffff", "0000ff"], ids=["black", "white", "blue"])
 def test_channels_keep_their_order(on_labwc, labwc_clients, title, colour):
     labwc_clients.foot(title, colour)
-    image = velvane.get_finder().get_window_by_title(title).get_screenshot()
+    image = screenshot(on_labwc, velvane.get_finder().get_window_by_title(title))
+    if image is None:
+        return
     assert share_of(image, colour) > 0.95
 
 
@@ -93,6 +105,9 @@ def grim_window(sway, title):
 
 def test_a_finished_capture_holds_up_no_other(on_wlroots, wlroots_clients, title):
     wlroots_clients.foot(title, FOOT)
+    if not captures(on_wlroots):
+        screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title))
+        return
     other = subprocess.Popen([sys.executable, "-c", CAPTURER, title], env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
