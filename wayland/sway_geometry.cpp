@@ -119,6 +119,16 @@ SwayGeometry::Resolved SwayGeometry::resolve(const std::vector<const Toplevel*>&
     return found;
 }
 
+// Whether views that name no identifier carry the window's title and app id more than once.
+static bool shares_name(const Toplevel& toplevel, const std::vector<SwayView>& views) {
+    int count = 0;
+    for (const SwayView& view : views)
+        if (view.foreign_toplevel_identifier.empty() &&
+            announces(view, toplevel.current_title(), toplevel.current_app_id()))
+            ++count;
+    return count > 1;
+}
+
 const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
     auto found = known_.find(key_of(toplevel));
     if (found == known_.end()) {
@@ -128,14 +138,21 @@ const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
     return found == known_.end() ? nullptr : &found->second;
 }
 
-std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel) {
+std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel, const char* operation) {
     Resolved found = resolve({&toplevel});
-    if (!found.of.front()) return std::nullopt;
-    return std::move(found.views[*found.of.front()]);
+    if (found.of.front()) return std::move(found.views[*found.of.front()]);
+    if (operation && shares_name(toplevel, found.views)) {
+        throw core::exceptions::PermissionDeniedException(
+            "velvane cannot tell for sure which of sway's views is this window: another window "
+            "has its title and app id, and " + (version_.empty() ? "this sway" : "sway " + version_) +
+            " names no window's foreign-toplevel identifier in its tree, so velvane will not " +
+            operation + " there");
+    }
+    return std::nullopt;
 }
 
 SwayView SwayGeometry::required_view(const Toplevel& toplevel, const char* operation) {
-    auto view = view_of(toplevel);
+    auto view = view_of(toplevel, operation);
     if (!view) {
         throw core::exceptions::WindowDoesNotValidException(
             std::string("sway no longer has the window, so it cannot ") + operation);
@@ -144,7 +161,7 @@ SwayView SwayGeometry::required_view(const Toplevel& toplevel, const char* opera
 }
 
 std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
-    auto view = view_of(toplevel);
+    auto view = view_of(toplevel, "tell where it is");
     if (!view) return std::nullopt;
     return Placement{rectangle(view->frame), rectangle(view->content)};
 }

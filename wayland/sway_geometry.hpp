@@ -58,7 +58,9 @@ private:
     Resolved resolve(const std::vector<const Toplevel*>& toplevels);
     std::optional<std::size_t> pair_by_name(const Toplevel& toplevel,
                                             const std::vector<SwayView>& views) const;
-    std::optional<SwayView> view_of(const Toplevel& toplevel);
+    // The window's view. With an `operation`, a window that cannot be told from another by its
+    // title and app id raises PermissionDeniedException naming it.
+    std::optional<SwayView> view_of(const Toplevel& toplevel, const char* operation = nullptr);
     // Throws WindowDoesNotValidException naming `operation` when sway has no such view.
     SwayView required_view(const Toplevel& toplevel, const char* operation);
     // What sway says of the window, asking it for every window at once when not yet known.
