@@ -11,6 +11,10 @@ from velvane.exceptions import PermissionDeniedException
 # The releases whose compositor offers no ext-image-copy-capture-v1 (sway 1.7 and 1.10, labwc
 # 0.8): velvane refuses a window's capture there.
 NO_CAPTURE = {"sway": {(1, 7), (1, 10)}, "labwc": {(0, 8)}}
+# The sway releases whose get_tree names no foreign-toplevel identifier (1.11 began to): velvane
+# pairs a window with a view by its title and app id there, and refuses a window that another
+# view's title and app id make ambiguous.
+NO_IDENTIFIER = {"sway": {(1, 7), (1, 10)}}
 
 
 def version(compositor):
@@ -25,6 +29,10 @@ def named(compositor):
     if compositor.name == "sway":
         return f"sway {compositor.swaymsg('-t', 'get_version')['human_readable']}"
     return compositor.name
+
+
+def identifies(compositor):
+    return version(compositor) not in NO_IDENTIFIER.get(compositor.name, set())
 
 
 def captures(compositor):
