@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/exceptions.hpp"
+#include "wayland/sway_cover.hpp"
 #include "wayland/sway_pairing.hpp"
 
 namespace velvane::wayland {
@@ -169,6 +170,16 @@ std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
 int SwayGeometry::process_id(const Toplevel& toplevel) {
     const Known* view = known(toplevel);
     return view ? static_cast<int>(view->pid) : 0;
+}
+
+std::optional<Exposure> SwayGeometry::exposure(const Toplevel& toplevel) {
+    Resolved found = resolve({&toplevel});
+    if (!found.of.front()) return std::nullopt;
+    const SwayView& view = found.views[*found.of.front()];
+    return Exposure{{rectangle(view.frame), rectangle(view.content)},
+                    view.output,
+                    rectangle(view.output_rect),
+                    why_hidden(view, found.views)};
 }
 
 // One get_tree for the view's placement and floating state, then the command; a view gone

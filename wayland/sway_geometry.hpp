@@ -39,6 +39,7 @@ public:
     std::optional<Facts> facts(const Toplevel& toplevel) override;
     std::optional<std::string> focused() override;
     bool leave_fullscreen(const Toplevel& toplevel) override;
+    std::optional<Exposure> exposure(const Toplevel& toplevel) override;
     std::string release() const override { return version_.empty() ? "" : "sway " + version_; }
 
     // How many windows the source remembers.

@@ -1,6 +1,7 @@
 """Captures of a window's own content (ext-image-copy-capture), checked against the colours the
-clients paint, also while the window is covered or minimised; refused by name where the
-compositor's release offers no such capture (capabilities.NO_CAPTURE)."""
+clients paint, also while the window is covered or minimised; or, where the compositor's
+release offers no such capture, the window's part of the output where nothing covers it, else
+refused by name (capabilities.OLDER_CAPTURE)."""
 
 import os
 import subprocess
@@ -10,7 +11,7 @@ import numpy
 import pytest
 
 import velvane
-from capabilities import captures, screenshot
+from capabilities import BEHIND, COVERED, OFF_OUTPUT, OWN, capture_kind, captures, screenshot
 from wayland_desktop import centre, read_line, rgb, share_of
 from processes import stop, wait_for
 
@@ -53,11 +54,34 @@ def test_a_covered_window_is_captured_without_what_covers_it(on_wlroots, wlroots
     wlroots_clients.foot(title, FOOT)
     cover(on_wlroots, wlroots_clients, title)
     wait_for(lambda: not on_wlroots.shows(FOOT), "the window to be covered")
-    image = screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title))
+    image = screenshot(on_wlroots, velvane.get_finder().get_window_by_title(title), hidden=BEHIND)
     if image is None:
         return
     assert centre(image) == rgb(FOOT)
     assert share_of(image, OTHER) == 0
+
+
+# A floating window over part of a tiled one, and a floating window half off the output: its own
+# content where the release captures that, else refused, since the output there is not its own.
+@pytest.mark.parametrize("case", ["under_a_floating_window", "half_off_the_output"])
+def test_a_window_not_shown_whole_is_captured_or_refused(on_sway, sway_clients, title, case):
+    client = sway_clients.foot(title, FOOT)
+    if case == "under_a_floating_window":
+        top = sway_clients.foot(title.replace("velvane-", "top-"), OTHER, size="300x200")
+        on_sway.float(top)
+        on_sway.command_on(top.con_id, "move position 100 100")
+        wait_for(lambda: on_sway.view(top.title)["rect"]["x"] == 100, "the top window to move")
+        hidden = COVERED
+    else:
+        on_sway.float(client)
+        on_sway.command_on(client.con_id, "move position 1100 100")
+        wait_for(lambda: on_sway.view(title)["rect"]["x"] == 1100, "the window to move")
+        hidden = OFF_OUTPUT
+    image = screenshot(on_sway, velvane.get_finder().get_window_by_title(title), hidden=hidden)
+    if image is None:
+        return
+    assert centre(image) == rgb(FOOT)
+    assert share_of(image, FOOT) > 0.9 and share_of(image, OTHER) == 0
 
 
 def test_a_minimised_window_is_captured(on_labwc, labwc_clients, title):
@@ -120,7 +144,7 @@ def test_a_finished_capture_holds_up_no_other(on_wlroots, wlroots_clients, title
         # The other finder idles with its capture done; this one captures the same window.
         window = velvane.get_finder().get_window_by_title(title)
         assert centre(window.get_screenshot()) == rgb(FOOT)
-        if on_wlroots.name == "sway":
+        if on_wlroots.name == "sway" and capture_kind(on_wlroots) == OWN:
             # grim beside two idle finders that have both captured the window.
             shown = grim_window(on_wlroots, title)
             assert not isinstance(shown, str), shown
