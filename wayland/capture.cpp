@@ -8,6 +8,7 @@
 
 #include "core/exceptions.hpp"
 #include "wayland/pixels.hpp"
+#include "wayland/screencopy.hpp"
 #include "wayland/shm.hpp"
 
 namespace velvane::wayland {
@@ -118,10 +119,16 @@ Canvas canvas_of(const std::optional<Placement>& placement, std::size_t width, s
 
 core::Screenshot capture(Connection& connection, const Toplevel& toplevel,
                          const std::optional<Placement>& placement) {
-    if (!connection.capture_sources() || !connection.copy_capture() || !connection.shm())
-        connection.refuse("capture a window", "ext-image-copy-capture-v1 of a window");
+    if (!connection.capture_sources() || !connection.copy_capture() || !connection.shm()) {
+        // Without a capture of the window's own content, the output's pixels are its own
+        // where nothing covers it.
+        auto* source = connection.geometry();
+        if (connection.screencopy() && connection.shm() && source)
+            if (auto shown = source->exposure(toplevel)) return capture_shown(connection, toplevel, *shown);
+        connection.refuse("capture a window", "ext-image-copy-capture-v1 of a window", true);
+    }
     if (!toplevel.handle)
-        connection.refuse("capture a window", "ext-foreign-toplevel-list-v1");
+        connection.refuse("capture a window", "ext-foreign-toplevel-list-v1", true);
     const auto& display = connection.display();
     SentWhenDone sent(display);
     SourceProxy source(ext_foreign_toplevel_image_capture_source_manager_v1_create_source(

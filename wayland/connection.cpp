@@ -22,6 +22,20 @@ void on_global_remove(void* data, wl_registry*, std::uint32_t name) noexcept {
 
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
 
+void on_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                 std::int32_t, const char*, const char*, std::int32_t) noexcept {}
+void on_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) noexcept {}
+void on_output_done(void*, wl_output*) noexcept {}
+void on_scale(void*, wl_output*, std::int32_t) noexcept {}
+void on_name(void* data, wl_output*, const char* name) noexcept { static_cast<Output*>(data)->name = name; }
+void on_description(void*, wl_output*, const char*) noexcept {}
+
+const wl_output_listener output_listener = {on_geometry, on_mode, on_output_done, on_scale,
+                                            on_name, on_description};
+
+// The newest versions velvane reads: wl_output's name, screencopy's buffer_done.
+constexpr std::uint32_t kOutputVersion = 4, kScreencopyVersion = 3;
+
 template <class T>
 T* bind(wl_registry* registry, const Global& global, const wl_interface& interface) {
     return static_cast<T*>(wl_registry_bind(registry, global.name, &interface, 1));
@@ -87,6 +101,21 @@ void Connection::bind_globals() {
             registry, *g, ext_foreign_toplevel_image_capture_source_manager_v1_interface));
         bound_.capture_sources = g->name;
     }
+    if (auto* g = offered(zwlr_screencopy_manager_v1_interface.name)) {
+        screencopy_.reset(static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
+            registry, g->name, &zwlr_screencopy_manager_v1_interface,
+            std::min(g->version, kScreencopyVersion))));
+        bound_.screencopy = g->name;
+    }
+    for (const Global& g : globals_) {
+        if (g.interface != wl_output_interface.name) continue;
+        auto output = std::make_unique<Output>();
+        output->global = g.name;
+        output->proxy.reset(static_cast<wl_output*>(wl_registry_bind(
+            registry, g.name, &wl_output_interface, std::min(g.version, kOutputVersion))));
+        wl_output_add_listener(output->proxy.get(), &output_listener, output.get());
+        outputs_.push_back(std::move(output));
+    }
     if (auto* g = offered(ext_image_copy_capture_manager_v1_interface.name)) {
         copy_capture_.reset(bind<ext_image_copy_capture_manager_v1>(
             registry, *g, ext_image_copy_capture_manager_v1_interface));
@@ -104,6 +133,10 @@ void Connection::withdraw(std::uint32_t name) noexcept {
     if (name == bound_.shm) shm_.reset();
     if (name == bound_.capture_sources) capture_sources_.reset();
     if (name == bound_.copy_capture) copy_capture_.reset();
+    if (name == bound_.screencopy) screencopy_.reset();
+    outputs_.erase(std::remove_if(outputs_.begin(), outputs_.end(),
+                                  [name](const auto& output) { return output->global == name; }),
+                   outputs_.end());
     globals_.erase(std::remove_if(globals_.begin(), globals_.end(),
                                   [name](const Global& g) { return g.name == name; }),
                    globals_.end());
@@ -204,9 +237,19 @@ void Connection::require(const Toplevel& toplevel) {
     if (!toplevel.managed) pair_handles();
 }
 
-void Connection::refuse(const std::string& operation, const std::string& capability) const {
+wl_output* Connection::output_named(const std::string& name) const noexcept {
+    for (const auto& output : outputs_)
+        if (output->name == name) return output->proxy.get();
+    if (outputs_.size() == 1 && outputs_.front()->name.empty()) return outputs_.front()->proxy.get();
+    return nullptr;
+}
+
+void Connection::refuse(const std::string& operation, const std::string& capability,
+                        bool by_release) const {
+    const std::string release = by_release && geometry_ ? geometry_->release() : "";
     throw core::exceptions::PermissionDeniedException(
-        display_.describe() + " does not give clients " + capability + ", so velvane cannot " +
+        (release.empty() ? display_.describe() : "the Wayland compositor " + release) +
+        " does not give clients " + capability + ", so velvane cannot " +
         operation + " there");
 }
 

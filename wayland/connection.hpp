@@ -19,6 +19,13 @@
 
 namespace velvane::wayland {
 
+// An output, bound for its name (wl_output 4 gives one).
+struct Output {
+    std::uint32_t global;
+    Proxy<wl_output> proxy;
+    std::string name;
+};
+
 // A global the compositor offers, as its registry announced it.
 struct Global {
     std::uint32_t name;
@@ -58,10 +65,15 @@ public:
         return capture_sources_.get();
     }
     ext_image_copy_capture_manager_v1* copy_capture() const noexcept { return copy_capture_.get(); }
+    zwlr_screencopy_manager_v1* screencopy() const noexcept { return screencopy_.get(); }
+    // The output of that name; the only one where the compositor names none; else none.
+    wl_output* output_named(const std::string& name) const noexcept;
 
     // Raises PermissionDeniedException: the compositor does not give clients `capability`,
-    // which `operation` needs.
-    [[noreturn]] void refuse(const std::string& operation, const std::string& capability) const;
+    // which `operation` needs. `by_release`: what is lacking is the release's, so the message
+    // names the compositor's version where it can be told.
+    [[noreturn]] void refuse(const std::string& operation, const std::string& capability,
+                             bool by_release = false) const;
 
     // Registry events, as libwayland calls them.
     void announce(Global global) { globals_.push_back(std::move(global)); }
@@ -81,7 +93,7 @@ private:
     // The registry names of what is bound, to tell when the compositor withdraws it.
     struct Bound {
         std::uint32_t listing = 0, management = 0, seat = 0, shm = 0, capture_sources = 0,
-                      copy_capture = 0;
+                      copy_capture = 0, screencopy = 0;
     } bound_;
     Announcements announcements_;
     std::unique_ptr<Listing> listing_;
@@ -93,6 +105,8 @@ private:
     Proxy<ext_foreign_toplevel_image_capture_source_manager_v1>
         capture_sources_;
     Proxy<ext_image_copy_capture_manager_v1> copy_capture_;
+    Proxy<zwlr_screencopy_manager_v1> screencopy_;
+    std::vector<std::unique_ptr<Output>> outputs_;
     std::unique_ptr<GeometrySource> geometry_;
 };
 

@@ -23,6 +23,14 @@ struct Placement {
     Rectangle content;
 };
 
+// Where a window shows on an output, and whether the source knows it to be shown whole.
+struct Exposure {
+    Placement placement;
+    std::string output;  // the output's name
+    Rectangle output_area;
+    std::string hidden;  // why it is not shown whole there, as a clause; empty when it is
+};
+
 // What a source tells of a window's state and class, in its own words.
 struct Facts {
     bool focused = false, minimized = false, maximized = false;
@@ -53,6 +61,11 @@ public:
     virtual std::optional<std::string> focused() { return std::nullopt; }
     // Takes the window out of the fullscreen state; false when the source has no way to.
     virtual bool leave_fullscreen(const Toplevel&) { return false; }
+    // Where the window shows; none when the source does not know the window or cannot tell.
+    virtual std::optional<Exposure> exposure(const Toplevel&) { return std::nullopt; }
+    // The compositor's name and version as the source tells them ("sway 1.10.1"), "" where it
+    // does not: refusals that depend on the release name it.
+    virtual std::string release() const { return ""; }
     // Sorts the windows top-most first where the source knows the order; else leaves them.
     virtual void order(std::vector<std::shared_ptr<Toplevel>>&) {}
 };

@@ -15,9 +15,13 @@ constexpr std::uint32_t kNewestVersion = 3;
 
 Managed& of(void* data) { return *static_cast<Managed*>(data); }
 
-void on_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) noexcept { of(data).title = title; }
+void on_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) noexcept {
+    of(data).title = title;
+    ++of(data).renamed;
+}
 void on_app_id(void* data, zwlr_foreign_toplevel_handle_v1*, const char* app_id) noexcept {
     of(data).app_id = app_id;
+    ++of(data).renamed;
 }
 void on_output_enter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexcept {}
 void on_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) noexcept {}

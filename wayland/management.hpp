@@ -17,6 +17,8 @@ namespace velvane::wayland {
 // What the compositor offers to manage one window.
 struct Managed {
     std::string title, app_id;
+    // How many title and app id events have come: a pairing made by title is checked by it.
+    std::uint64_t renamed = 0;
     // The states the compositor last said the window is in (its state event's whole set).
     bool activated = false, maximized = false, minimized = false;
     bool closed = false;

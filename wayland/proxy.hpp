@@ -8,6 +8,7 @@
 #include <wayland/ext-image-capture-source.h>
 #include <wayland/ext-image-copy-capture.h>
 #include <wayland/wlr-foreign-toplevel-management.h>
+#include <wayland/wlr-screencopy.h>
 
 namespace velvane::wayland {
 
@@ -20,6 +21,9 @@ inline void release(wl_shm* p) noexcept { wl_shm_destroy(p); }
 inline void release(wl_shm_pool* p) noexcept { wl_shm_pool_destroy(p); }
 inline void release(wl_buffer* p) noexcept { wl_buffer_destroy(p); }
 inline void release(wl_callback* p) noexcept { wl_callback_destroy(p); }
+inline void release(wl_output* p) noexcept { wl_output_destroy(p); }
+inline void release(zwlr_screencopy_manager_v1* p) noexcept { zwlr_screencopy_manager_v1_destroy(p); }
+inline void release(zwlr_screencopy_frame_v1* p) noexcept { zwlr_screencopy_frame_v1_destroy(p); }
 inline void release(ext_foreign_toplevel_list_v1* p) noexcept { ext_foreign_toplevel_list_v1_destroy(p); }
 inline void release(ext_foreign_toplevel_handle_v1* p) noexcept {
     ext_foreign_toplevel_handle_v1_destroy(p);

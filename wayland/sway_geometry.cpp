@@ -1,10 +1,13 @@
-// sway's views paired with the listed windows by their foreign-toplevel identifiers.
+// sway's views paired with the listed windows: by foreign-toplevel identifier, else by title and app id.
 #include "wayland/sway_geometry.hpp"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "core/exceptions.hpp"
+#include "wayland/sway_cover.hpp"
+#include "wayland/sway_pairing.hpp"
 
 namespace velvane::wayland {
 namespace {
@@ -21,8 +24,9 @@ int within_reach(int coordinate) { return std::clamp(coordinate, -kReach, kReach
 
 }  // namespace
 
-SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display)
-    : ipc_(std::move(ipc)), display_(display) {}
+SwayGeometry::SwayGeometry(std::unique_ptr<SwayIpc> ipc, const Display* display,
+                           std::string version)
+    : ipc_(std::move(ipc)), display_(display), version_(std::move(version)) {}
 
 template <class Ask>
 decltype(auto) SwayGeometry::through_ipc(Ask&& ask) {
@@ -46,43 +50,110 @@ std::unique_ptr<SwayGeometry> SwayGeometry::from_environment(const Display& disp
     // A stale SWAYSOCK (a sway that has gone) leaves the windows without a geometry source
     // rather than failing every call; so does one inherited from another session (a
     // compositor nested in sway, or started beside it), whose windows are not these.
+    std::string version;
     try {
-        ipc->check();
+        version = ipc->check();
         int sway = ipc->peer_process();
         if (sway == 0 || sway != display.compositor_process()) return nullptr;
     } catch (const std::runtime_error&) {
         return nullptr;
     }
-    return std::make_unique<SwayGeometry>(std::move(ipc), &display);
+    return std::make_unique<SwayGeometry>(std::move(ipc), &display, std::move(version));
+}
+
+// A listed window is known by its identifier, which sway's tree names from 1.11 on; one that
+// only wlr-foreign-toplevel-management announces (sway before 1.9) by its record's number.
+static std::string key_of(const Toplevel& toplevel) {
+    if (!toplevel.identifier.empty()) return toplevel.identifier;
+    return "#" + std::to_string(toplevel.number());
 }
 
 void SwayGeometry::remember(const std::vector<SwayView>& views) {
-    known_.clear();
+    std::set<std::int64_t> present;
+    for (const SwayView& view : views) present.insert(view.con_id);
+    std::map<std::string, Known> kept;
+    for (const auto& [key, known] : known_)
+        if (present.count(known.con_id)) kept.emplace(key, known);
     for (const SwayView& view : views)
         if (!view.foreign_toplevel_identifier.empty())
-            known_[view.foreign_toplevel_identifier] = {view.pid, view.con_id};
+            kept[view.foreign_toplevel_identifier] = {view.pid, view.con_id};
+    known_ = std::move(kept);
+}
+
+std::optional<std::size_t> SwayGeometry::pair_by_name(const Toplevel& toplevel,
+                                                      const std::vector<SwayView>& views) const {
+    std::set<std::int64_t> taken;
+    for (const auto& [key, known] : known_) taken.insert(known.con_id);
+    for (const SwayView& view : views)
+        if (!view.foreign_toplevel_identifier.empty()) taken.insert(view.con_id);
+    return only_view_named(views, toplevel.current_title(), toplevel.current_app_id(), taken);
+}
+
+// NOTE: sway gives a view's title to both protocols at once, so a window whose title and app
+// id no event changed from before get_tree until the round trip after it carried them in the
+// tree too: the one view that carries them is the window's.
+SwayGeometry::Resolved SwayGeometry::resolve(const std::vector<const Toplevel*>& toplevels) {
+    std::vector<std::uint64_t> renamed;
+    for (const Toplevel* toplevel : toplevels) renamed.push_back(toplevel->current_renamed());
+    Resolved found{through_ipc([this] { return ipc_->views(); }), {}};
+    remember(found.views);
+    std::vector<std::size_t> unconfirmed;
+    for (std::size_t i = 0; i < toplevels.size(); ++i) {
+        std::optional<std::size_t> index;
+        auto known = known_.find(key_of(*toplevels[i]));
+        for (std::size_t v = 0; known != known_.end() && v < found.views.size() && !index; ++v)
+            if (found.views[v].con_id == known->second.con_id) index = v;
+        if (!index && !toplevels[i]->gone() && (index = pair_by_name(*toplevels[i], found.views)))
+            unconfirmed.push_back(i);
+        found.of.push_back(index);
+    }
+    if (unconfirmed.empty()) return found;
+    if (display_) through_ipc([this] { display_->roundtrip(); });
+    for (std::size_t i : unconfirmed) {
+        if (toplevels[i]->gone() || toplevels[i]->current_renamed() != renamed[i]) {
+            found.of[i].reset();
+            continue;
+        }
+        const SwayView& view = found.views[*found.of[i]];
+        known_[key_of(*toplevels[i])] = {view.pid, view.con_id};
+    }
+    return found;
+}
+
+// Whether views that name no identifier carry the window's title and app id more than once.
+static bool shares_name(const Toplevel& toplevel, const std::vector<SwayView>& views) {
+    int count = 0;
+    for (const SwayView& view : views)
+        if (view.foreign_toplevel_identifier.empty() &&
+            announces(view, toplevel.current_title(), toplevel.current_app_id()))
+            ++count;
+    return count > 1;
 }
 
 const SwayGeometry::Known* SwayGeometry::known(const Toplevel& toplevel) {
-    if (toplevel.identifier.empty()) return nullptr;
-    auto found = known_.find(toplevel.identifier);
+    auto found = known_.find(key_of(toplevel));
     if (found == known_.end()) {
-        remember(through_ipc([this] { return ipc_->views(); }));
-        found = known_.find(toplevel.identifier);
+        resolve({&toplevel});
+        found = known_.find(key_of(toplevel));
     }
     return found == known_.end() ? nullptr : &found->second;
 }
 
-std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel) {
-    if (toplevel.identifier.empty()) return std::nullopt;
-    for (SwayView& view : through_ipc([this] { return ipc_->views(); })) {
-        if (view.foreign_toplevel_identifier == toplevel.identifier) return std::move(view);
+std::optional<SwayView> SwayGeometry::view_of(const Toplevel& toplevel, const char* operation) {
+    Resolved found = resolve({&toplevel});
+    if (found.of.front()) return std::move(found.views[*found.of.front()]);
+    if (operation && shares_name(toplevel, found.views)) {
+        throw core::exceptions::PermissionDeniedException(
+            "velvane cannot tell for sure which of sway's views is this window: another window "
+            "has its title and app id, and " + (version_.empty() ? "this sway" : "sway " + version_) +
+            " names no window's foreign-toplevel identifier in its tree, so velvane will not " +
+            operation + " there");
     }
     return std::nullopt;
 }
 
 SwayView SwayGeometry::required_view(const Toplevel& toplevel, const char* operation) {
-    auto view = view_of(toplevel);
+    auto view = view_of(toplevel, operation);
     if (!view) {
         throw core::exceptions::WindowDoesNotValidException(
             std::string("sway no longer has the window, so it cannot ") + operation);
@@ -91,7 +162,7 @@ SwayView SwayGeometry::required_view(const Toplevel& toplevel, const char* opera
 }
 
 std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
-    auto view = view_of(toplevel);
+    auto view = view_of(toplevel, "tell where it is");
     if (!view) return std::nullopt;
     return Placement{rectangle(view->frame), rectangle(view->content)};
 }
@@ -99,6 +170,16 @@ std::optional<Placement> SwayGeometry::placement(const Toplevel& toplevel) {
 int SwayGeometry::process_id(const Toplevel& toplevel) {
     const Known* view = known(toplevel);
     return view ? static_cast<int>(view->pid) : 0;
+}
+
+std::optional<Exposure> SwayGeometry::exposure(const Toplevel& toplevel) {
+    Resolved found = resolve({&toplevel});
+    if (!found.of.front()) return std::nullopt;
+    const SwayView& view = found.views[*found.of.front()];
+    return Exposure{{rectangle(view.frame), rectangle(view.content)},
+                    view.output,
+                    rectangle(view.output_rect),
+                    why_hidden(view, found.views)};
 }
 
 // One get_tree for the view's placement and floating state, then the command; a view gone
@@ -140,12 +221,15 @@ std::optional<Facts> SwayGeometry::facts(const Toplevel& toplevel) {
     return Facts{view->focused, false, false, view->app_id};
 }
 
-// A focused view that sway gives no identifier tells nothing: the protocol's state is asked.
+// A focused view that sway gives no identifier is told by the listed window paired with it;
+// one paired with none tells nothing: the protocol's state is asked.
 std::optional<std::string> SwayGeometry::focused() {
     for (SwayView& view : through_ipc([this] { return ipc_->views(); })) {
         if (!view.focused) continue;
-        if (view.foreign_toplevel_identifier.empty()) return std::nullopt;
-        return std::move(view.foreign_toplevel_identifier);
+        if (!view.foreign_toplevel_identifier.empty()) return std::move(view.foreign_toplevel_identifier);
+        for (const auto& [key, known] : known_)
+            if (known.con_id == view.con_id && key.front() != '#') return key;
+        return std::nullopt;
     }
     return std::string();
 }
@@ -160,18 +244,15 @@ bool SwayGeometry::leave_fullscreen(const Toplevel& toplevel) {
 // sway's focus order: the most recently focused view first. Windows sway does not report
 // keep their listed order after those it does.
 void SwayGeometry::order(std::vector<std::shared_ptr<Toplevel>>& toplevels) {
-    std::vector<SwayView> views = through_ipc([this] { return ipc_->views(); });
-    remember(views);
-    std::map<std::string, std::size_t> rank;
-    for (const SwayView& view : views) {
-        rank.emplace(view.foreign_toplevel_identifier, rank.size());
-    }
-    auto rank_of = [&](const std::shared_ptr<Toplevel>& toplevel) {
-        auto found = rank.find(toplevel->identifier);
-        return found == rank.end() ? rank.size() : found->second;
-    };
-    std::stable_sort(toplevels.begin(), toplevels.end(),
-                     [&](const auto& a, const auto& b) { return rank_of(a) < rank_of(b); });
+    std::vector<const Toplevel*> asked;
+    for (const auto& toplevel : toplevels) asked.push_back(toplevel.get());
+    Resolved found = resolve(asked);
+    std::map<const Toplevel*, std::size_t> rank;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        rank.emplace(asked[i], found.of[i].value_or(found.views.size()));
+    std::stable_sort(toplevels.begin(), toplevels.end(), [&](const auto& a, const auto& b) {
+        return rank[a.get()] < rank[b.get()];
+    });
 }
 
 }  // namespace velvane::wayland

@@ -82,7 +82,14 @@ json SwayIpc::request(SwayMessage type, const std::string& payload) {
             .payload);
 }
 
-void SwayIpc::check() { request(SwayMessage::get_version, ""); }
+// An answer without a readable version is still sway's answer: the version is only told.
+std::string SwayIpc::check() {
+    json answer = request(SwayMessage::get_version, "");
+    auto version = answer.is_object() ? answer.find("human_readable") : answer.end();
+    if (answer.is_object() && version != answer.end() && version->is_string())
+        return version->get<std::string>();
+    return "";
+}
 
 std::vector<SwayView> SwayIpc::views() {
     return views_in_focus_order(request(SwayMessage::get_tree, ""));

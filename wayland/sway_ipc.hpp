@@ -37,8 +37,9 @@ public:
     // The socket SWAYSOCK names, or nothing when it is unset or empty.
     static std::optional<std::string> socket_from_environment();
 
-    // Throws std::runtime_error unless sway answers on the socket.
-    void check();
+    // Throws std::runtime_error unless sway answers on the socket; returns the version sway
+    // gives ("1.10.1"), "" when it gives none.
+    std::string check();
     // The process that listens on the socket (connecting if need be), 0 when it cannot be told.
     int peer_process();
 

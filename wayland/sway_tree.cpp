@@ -65,6 +65,14 @@ std::string text(const json& node, const char* name) {
     return found->get<std::string>();
 }
 
+// A flag that older trees or made-up ones may leave out.
+bool optional_flag(const json& node, const char* name) {
+    auto found = node.find(name);
+    if (found == node.end() || found->is_null()) return false;
+    if (!found->is_boolean()) malformed(std::string("\"") + name + "\" is not a boolean");
+    return found->get<bool>();
+}
+
 bool flag(const json& node, const char* name) {
     const json& value = member(node, name);
     if (!value.is_boolean()) malformed(std::string("\"") + name + "\" is not a boolean");
@@ -77,12 +85,20 @@ std::string xwayland_class(const json& node) {
     return text(*properties, "class");
 }
 
+// Where a node sits: the output and workspace above it, and the floating container it is in.
+struct Context {
+    std::string output;
+    SwayRect output_rect;
+    std::int64_t workspace = 0;
+    int stack = -1;
+};
+
 // NOTE: sway reports a container's "rect" without its title bar (as i3 does) and the title
 // bar as "deco_rect" (placed relative to the workspace for a tiled view, in layout coordinates
 // for a floating one: only its height is used); "window_rect" is the content relative to
 // "rect". Measured under sway 1.12 against its own output: a floating foot moved to (100, 50)
 // shows its title bar's corner at (100, 50) and its content at (102, 75).
-SwayView view_of(const json& node) {
+SwayView view_of(const json& node, const Context& context) {
     SwayView view;
     view.con_id = integer(member(node, "id"), "id", 0, std::numeric_limits<std::int64_t>::max());
     view.foreign_toplevel_identifier = text(node, "foreign_toplevel_identifier");
@@ -103,6 +119,14 @@ SwayView view_of(const json& node) {
                     window.width, window.height};
     view.floating = text(node, "type") == "floating_con";
     view.focused = flag(node, "focused");
+    view.visible = optional_flag(node, "visible");
+    auto fullscreen = node.find("fullscreen_mode");
+    if (fullscreen != node.end() && !fullscreen->is_null())
+        view.fullscreen = integer(*fullscreen, "fullscreen_mode", 0, 2) != 0;
+    view.output = context.output;
+    view.output_rect = context.output_rect;
+    view.workspace = context.workspace;
+    view.stack = context.stack;
     return view;
 }
 
@@ -141,11 +165,31 @@ std::vector<const json*> in_focus_order(const json& node) {
     return ordered;
 }
 
-void collect(const json& node, int depth, std::vector<SwayView>& views) {
+// The place of `child` among the node's floating containers, or -1.
+int floating_place(const json& node, const json* child) {
+    auto floating = node.find("floating_nodes");
+    if (floating == node.end() || !floating->is_array()) return -1;
+    for (std::size_t i = 0; i < floating->size(); ++i)
+        if (&(*floating)[i] == child) return static_cast<int>(i);
+    return -1;
+}
+
+void collect(const json& node, int depth, std::vector<SwayView>& views, Context context) {
     if (depth > kMaxDepth) malformed("nodes nested deeper than " + std::to_string(kMaxDepth));
+    const std::string type = text(node, "type");
+    if (type == "output") {
+        context.output = text(node, "name");
+        context.output_rect = rect_of(node, "rect");
+    } else if (type == "workspace") {
+        context.workspace = integer(member(node, "id"), "id", 0, std::numeric_limits<std::int64_t>::max());
+    }
     // Only a container that holds a client's window carries "shell".
-    if (node.contains("shell")) views.push_back(view_of(node));
-    for (const json* child : in_focus_order(node)) collect(*child, depth + 1, views);
+    if (node.contains("shell")) views.push_back(view_of(node, context));
+    for (const json* child : in_focus_order(node)) {
+        Context inner = context;
+        if (int place = floating_place(node, child); place >= 0) inner.stack = place;
+        collect(*child, depth + 1, views, inner);
+    }
 }
 
 }  // namespace
@@ -153,7 +197,7 @@ void collect(const json& node, int depth, std::vector<SwayView>& views) {
 std::vector<SwayView> views_in_focus_order(const json& tree) {
     if (!tree.is_object()) malformed("the tree is not an object");
     std::vector<SwayView> views;
-    collect(tree, 0, views);
+    collect(tree, 0, views, Context{});
     return views;
 }
 

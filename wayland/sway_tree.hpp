@@ -36,6 +36,16 @@ struct SwayView {
     SwayRect content;
     bool floating = false;
     bool focused = false;
+    // What covers what: whether sway shows the view now (on a shown workspace, not behind a
+    // tab; false where the tree does not say), whether it is fullscreen, the output and
+    // workspace it is on, and its place among its workspace's floating containers, bottom
+    // first (-1: tiled), which sway stacks in that order above the tiled ones.
+    bool visible = false;
+    bool fullscreen = false;
+    std::string output;
+    SwayRect output_rect;
+    std::int64_t workspace = 0;
+    int stack = -1;
 };
 
 // Every view under `tree`, most recently focused first: each container's children in the

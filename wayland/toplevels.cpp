@@ -13,9 +13,13 @@ void on_closed(void* data, ext_foreign_toplevel_handle_v1*) noexcept {
     of(data).handle.reset();
 }
 void on_done(void*, ext_foreign_toplevel_handle_v1*) noexcept {}
-void on_title(void* data, ext_foreign_toplevel_handle_v1*, const char* title) noexcept { of(data).title = title; }
+void on_title(void* data, ext_foreign_toplevel_handle_v1*, const char* title) noexcept {
+    of(data).title = title;
+    ++of(data).renamed;
+}
 void on_app_id(void* data, ext_foreign_toplevel_handle_v1*, const char* app_id) noexcept {
     of(data).app_id = app_id;
+    ++of(data).renamed;
 }
 void on_identifier(void* data, ext_foreign_toplevel_handle_v1*, const char* identifier) noexcept {
     of(data).identifier = identifier;

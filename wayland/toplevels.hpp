@@ -22,6 +22,7 @@ using ListedHandle = Proxy<ext_foreign_toplevel_handle_v1>;
 struct Toplevel {
     bool listed = true;
     std::string title, app_id, identifier;
+    std::uint64_t renamed = 0;  // how many title and app id events have come
     bool closed = false;
     Announcement announced;
     ListedHandle handle;               // released once the window closed
@@ -30,6 +31,9 @@ struct Toplevel {
     const std::string& current_title() const { return listed ? title : managed->title; }
     const std::string& current_app_id() const { return listed ? app_id : managed->app_id; }
     bool gone() const { return listed ? closed : managed->closed; }
+    std::uint64_t current_renamed() const { return listed ? renamed : managed->renamed; }
+    // The number of the announcement that made the record: unique on its connection.
+    std::uint64_t number() const { return listed ? announced.number : managed->announced.number; }
 };
 
 class Listing {

@@ -10,10 +10,10 @@ import time
 import pytest
 
 import velvane
-import needed
 from velvane.exceptions import PermissionDeniedException
 from velvane.geometry import Point
 from wayland_desktop import Labwc
+from wayland_fixtures import CLIENT_TOOLS, need, need_compositor
 from processes import stop
 
 
@@ -114,9 +114,8 @@ def test_a_sway_socket_of_another_compositor_is_not_used(sway, labwc, labwc_clie
 
 
 def test_the_connection_lost_mid_call(tmp_path, monkeypatch):
-    reason = needed.reason_for(["labwc", "grim", "foot"])
-    if reason:
-        needed.unavailable(reason)
+    need_compositor("labwc")
+    need(CLIENT_TOOLS["foot"])
     compositor = Labwc(tmp_path)
     try:
         client = compositor.foot("velvane lost", "446688")

@@ -8,10 +8,13 @@ import pytest
 
 import velvane
 from velvane.exceptions import PermissionDeniedException
+from capabilities import captures, version
 from processes import wait_for
 
 TWINS = ("c03020", "20c030")
 REFUSED = "cannot tell for sure which"
+# The labwc releases that announce the windows a new finder finds newest first (0.20: oldest).
+NEWEST_FIRST = {(0, 8)}
 
 
 def colour_of(window):
@@ -27,10 +30,14 @@ def test_twins_are_each_minimised_by_their_own_handle(on_labwc, labwc_clients, t
         labwc_clients.gtk(title, colour)
     finder = finder or velvane.get_finder()
     twins = [w for w in finder.get_all_windows() if w.get_title() == title]
-    assert sorted(colour_of(w) for w in twins) == sorted(TWINS)
+    # Where the release captures windows, each window's own pixels say which twin it is.
+    captured = captures(on_labwc)
+    if captured:
+        assert sorted(colour_of(w) for w in twins) == sorted(TWINS)
+    assert len(twins) == 2
+    hidden = []
     for window in twins:
-        mine = colour_of(window)
-        other = next(c for c in TWINS if c != mine)
+        mine = colour_of(window) if captured else None
         try:
             window.set_minimize(True)
         except PermissionDeniedException as refused:
@@ -38,10 +45,13 @@ def test_twins_are_each_minimised_by_their_own_handle(on_labwc, labwc_clients, t
             # twins there cannot be told apart, and velvane says so rather than guess.
             assert opened == "before_the_finder" and REFUSED in str(refused)
             continue
-        wait_for(lambda: not on_labwc.shows(mine), f"the {mine} twin to leave the screen")
-        assert on_labwc.shows(other), "the other twin was minimised"
+        gone = wait_for(lambda: [c for c in TWINS if not on_labwc.shows(c)],
+                        "a twin to leave the screen")
+        assert len(gone) == 1 and gone[0] not in hidden, f"the twins minimised: {gone}, {hidden}"
+        assert mine in (None, gone[0]), f"minimising the {mine} twin hid the {gone[0]} one"
+        hidden.append(gone[0])
         window.set_minimize(False)
-        wait_for(lambda: on_labwc.shows(mine), f"the {mine} twin to come back")
+        wait_for(lambda: on_labwc.shows(gone[0]), f"the {gone[0]} twin to come back")
 
 
 def test_a_window_whose_title_is_cleared_is_minimised_and_closed(on_labwc, labwc_clients, title):
@@ -85,8 +95,9 @@ def test_labwc_lists_the_activated_window_first(on_labwc, labwc_clients, title):
     def listed():
         return [t for t in finder.get_all_titles() if t in names]
 
-    # The newest window has the focus; the rest follow in the order they were opened.
-    assert listed() == [names[2], names[0], names[1]]
+    # The newest window has the focus; the rest follow in the order labwc announced them.
+    announced = names[::-1] if version(on_labwc) in NEWEST_FIRST else names
+    assert listed() == [names[2]] + [n for n in announced if n != names[2]]
     finder.get_window_by_title(names[0]).to_foreground()
     wait_for(lambda: listed()[0] == names[0], "the activated window to be listed first")
-    assert listed() == [names[0], names[1], names[2]]
+    assert listed() == [names[0]] + [n for n in announced if n != names[0]]

@@ -2,11 +2,15 @@
 listing in sway's focus order, and frames placed and sized as the screen then shows them, on
 foot, the GTK window and xterm through XWayland."""
 
+import re
+
 import numpy
 import pytest
 
 import velvane
+from velvane.exceptions import PermissionDeniedException
 from velvane.geometry import Point, Size
+from capabilities import identifies, named
 from wayland_desktop import Sway, rgb
 from wayland_fixtures import need
 from processes import wait_for
@@ -41,6 +45,40 @@ def test_listing_follows_sways_focus_order(on_sway, sway_clients, title):
     on_sway.command_on(on_sway.view(names[0])["id"], "focus")
     wait_for(lambda: on_sway.view(names[0])["focused"], "sway to focus the first window")
     assert [t for t in finder.get_all_titles() if t in names] == [names[0], names[2], names[1]]
+
+
+def test_twins_are_placed_by_their_own_views(on_sway, sway_clients, title):
+    # Two windows with one title and app id, tiled side by side: sway 1.12 tells them apart by
+    # identifier; where sway's tree names none, velvane refuses them until a title sets them apart.
+    twins = [sway_clients.gtk(title, colour) for colour in ("2266aa", "aa2266")]
+
+    def sides_in_tree(name):
+        return sorted((v["rect"]["x"], v["rect"]["x"] + v["rect"]["width"])
+                      for v in on_sway.views() if v.get("name") == name and v["deco_rect"]["height"])
+
+    wait_for(lambda: len(sides_in_tree(title)) == 2, "sway to map both twins")
+    finder = velvane.get_finder()
+    windows = [w for w in finder.get_all_windows() if w.get_title() == title]
+    assert len(windows) == 2
+
+    def sides(window):
+        points = window.get_points()
+        return (points.left_top.x, points.right_bottom.x)
+
+    if identifies(on_sway):
+        assert sorted(sides(w) for w in windows) == sides_in_tree(title)
+    else:
+        refusal = (f"velvane cannot tell for sure which of sway's views is this window: another "
+                   f"window has its title and app id, and {named(on_sway)} names no window's "
+                   f"foreign-toplevel identifier in its tree, so velvane will not move it there")
+        for window in windows:
+            with pytest.raises(PermissionDeniedException, match=f"^{re.escape(refusal)}$"):
+                window.move(Point(10, 10))
+    renamed = f"{title} renamed"
+    twins[1].retitle(renamed)
+    wait_for(lambda: renamed in finder.get_all_titles(), "the renamed twin to be listed")
+    for window in windows:
+        assert [sides(window)] == sides_in_tree(window.get_title())
 
 
 def colour_box(compositor, colour):

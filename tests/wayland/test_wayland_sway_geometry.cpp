@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_sway.hpp"
+#include "core/exceptions.hpp"
 #include "headless_sway.hpp"
 #include "sway_tree_samples.hpp"
 #include "wayland/compositor_socket.hpp"
@@ -100,6 +101,78 @@ TEST(SwayGeometry, TellsAnXWaylandViewsClassAndFocus) {
     EXPECT_TRUE(facts->focused);
     EXPECT_FALSE(facts->minimized || facts->maximized);
     EXPECT_FALSE(geometry.facts(*listed("ft-99")));  // a window sway does not have
+}
+
+// sway 1.10 and 1.7 name no identifier in their tree: a window is the one view that carries its
+// title and app id, as ext-foreign-toplevel-list (1.10) or wlr-foreign-toplevel-management
+// alone (1.7, whose windows are unlisted) announce them; where two views carry them, neither,
+// and what needs the view is refused.
+struct NamedCase {
+    const char* name;
+    bool listed;
+    const char* title;
+    const char* app_id;
+    int expected_pid;  // 0: no view
+};
+
+class SwayGeometryOlderTree : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(SwayGeometryOlderTree, PairsTheOneViewWithTheWindowsTitleAndAppId) {
+    const NamedCase& c = GetParam();
+    std::vector<json> views{older_view(5, "shell", 0), older_view(6, "shell", 640, true),
+                            older_view(7, "twin", 0), older_view(8, "twin", 640)};
+    const Answer tree{frame(kTree, container(1, views, {8, 7, 6, 5}).dump()), After::keep};
+    FakeSway sway({tree, tree});
+    SwayGeometry geometry(std::make_unique<SwayIpc>(sway.path(), std::chrono::milliseconds(300)));
+    auto toplevel = std::make_shared<Toplevel>();
+    if (c.listed) {
+        toplevel->identifier = "ft-1";
+        toplevel->title = c.title;
+        toplevel->app_id = c.app_id;
+    } else {
+        toplevel->listed = false;
+        toplevel->managed = std::make_shared<Managed>();
+        toplevel->managed->title = c.title;
+        toplevel->managed->app_id = c.app_id;
+    }
+    EXPECT_EQ(geometry.process_id(*toplevel), c.expected_pid);
+    auto placement = geometry.placement(*toplevel);
+    ASSERT_EQ(placement.has_value(), c.expected_pid != 0);
+    if (placement) {
+        EXPECT_EQ(placement->frame.x, c.expected_pid == 1006 ? 640 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, SwayGeometryOlderTree,
+    testing::Values(NamedCase{"ListedWaylandView", true, "shell", "foot", 1005},
+                    // sway's list gives an XWayland view no app id; its management, the class.
+                    NamedCase{"ListedXWaylandView", true, "shell", "", 1006},
+                    NamedCase{"ManagedXWaylandView", false, "shell", "XTerm", 1006},
+                    NamedCase{"ManagedWaylandView", false, "shell", "foot", 1005},
+                    NamedCase{"NoSuchView", true, "shell", "gtk", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SwayGeometryOlderTree, RefusesATwinNamingTheRelease) {
+    std::vector<json> views{older_view(7, "twin", 0), older_view(8, "twin", 640)};
+    const Answer tree{frame(kTree, container(1, views, {8, 7}).dump()), After::keep};
+    FakeSway sway({tree, tree, tree});
+    SwayGeometry geometry(std::make_unique<SwayIpc>(sway.path(), std::chrono::milliseconds(300)),
+                          nullptr, "1.10.1");
+    auto twin = listed("ft-1");
+    twin->title = "twin";
+    twin->app_id = "foot";
+    EXPECT_EQ(geometry.process_id(*twin), 0);
+    EXPECT_THROW(geometry.placement(*twin), core::exceptions::PermissionDeniedException);
+    try {
+        geometry.move(*twin, core::Point(0, 0));
+        ADD_FAILURE() << "the move of a twin raised nothing";
+    } catch (const core::exceptions::PermissionDeniedException& refused) {
+        EXPECT_STREQ(refused.what(),
+                     "velvane cannot tell for sure which of sway's views is this window: another "
+                     "window has its title and app id, and sway 1.10.1 names no window's "
+                     "foreign-toplevel identifier in its tree, so velvane will not move it there");
+    }
 }
 
 // A real sway speaks Wayland; a stand-in for its IPC cuts its reply short, as a sway that

@@ -95,6 +95,8 @@ class Compositor:
     """A headless compositor of our own: a private XDG_RUNTIME_DIR and HOME under `home`."""
 
     name = ""
+    # Whether the compositor is the release's (tests/releases.py), or always this root's.
+    released = True
 
     def __init__(self, home):
         self.home = pathlib.Path(home)
@@ -105,7 +107,8 @@ class Compositor:
         self.env.update(HEADLESS, XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
                         XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1")
         self.log = open(self.home / f"{self.name}.log", "wb")
-        self.process = subprocess.Popen(releases.command(self.command()), env=self.env,
+        argv = releases.command(self.command()) if self.released else self.command()
+        self.process = subprocess.Popen(argv, env=self.env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self.display = wait_for(self._socket, f"{self.name} to offer a Wayland socket")
@@ -358,6 +361,7 @@ class Weston(Compositor):
     """weston on its headless backend: a compositor that offers no toplevel protocol."""
 
     name = "weston"
+    released = False
 
     def command(self):
         return ["weston", "--backend=headless", "--socket=wayland-velvane", "--idle-time=0"]

@@ -18,6 +18,7 @@ import itertools
 import pytest
 
 import needed
+import releases
 from wayland_desktop import Labwc, Sway, Weston
 
 # What each compositor needs besides itself: grim reads the screen (labwc's mapped check and
@@ -28,6 +29,21 @@ COMPOSITORS = {
     "weston": (Weston, ["weston"]),
 }
 CLIENT_TOOLS = {"foot": ["foot"], "xterm": ["Xwayland", "xterm"]}
+# The wlroots desktops each release is tested with: Debian 12's is sway alone (its root has no
+# labwc). weston, the compositor that lists no windows, is the development root's in every run.
+RELEASED = {"bookworm": {"sway"}, "trixie": {"sway", "labwc"}}
+
+
+def need_compositor(kind):
+    """Leaves the test out where the release is not tested with `kind`; else fails it, naming
+    the program, where the release's root lacks it."""
+    cls, tools = COMPOSITORS[kind]
+    if releases.NAME and cls.released and kind not in RELEASED.get(releases.NAME, {kind}):
+        pytest.skip(f"{releases.label()}'s desktops have no {kind}")
+    own = [kind] if cls.released else []
+    missing = releases.missing(own) + needed.missing_programs([t for t in tools if t not in own])
+    if missing:
+        needed.unavailable("missing: " + ", ".join(missing))
 
 
 def gtk_missing():
@@ -58,8 +74,8 @@ class Compositors:
         self.failed = {}
 
     def get(self, kind):
-        cls, tools = COMPOSITORS[kind]
-        need(tools)
+        cls, _ = COMPOSITORS[kind]
+        need_compositor(kind)
         # A compositor that failed to start fails every test that needs it with the same error.
         if kind in self.failed:
             raise self.failed[kind]
