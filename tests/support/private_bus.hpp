@@ -1,25 +1,37 @@
 // A private session bus for a test: a dbus-daemon of its own, stopped with the object. The
-// D-Bus channels' C++ tests run their stand-in desktops on it.
+// D-Bus channels' tests run their stand-in desktops (served_peer.hpp) and real ones on it.
 #pragma once
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "dbus/bus.hpp"
 #include "tests/processes.hpp"
 
 namespace velvane::testing_support {
 
 class PrivateBus {
 public:
-    // Starts the daemon and waits (bounded) for the address it prints.
+    // Starts the daemon, without the sanitizers' preloaded runtime as every program a test
+    // starts, and waits (bounded) for the address it prints.
     PrivateBus() {
         int ends[2];
         if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-        daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                                 "--nopidfile",
-                                                 "--print-address=" + std::to_string(ends[1])});
+        try {
+            daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                     "--print-address=" + std::to_string(ends[1])},
+                            Environment{{"LD_PRELOAD", std::nullopt}});
+        } catch (...) {
+            close(ends[0]);
+            close(ends[1]);
+            throw;
+        }
         close(ends[1]);
         address_ = read_line(ends[0]);
         close(ends[0]);
@@ -27,6 +39,8 @@ public:
     }
 
     const std::string& address() const noexcept { return address_; }
+    // A new connection to it, greeted.
+    dbus::Bus connect() const { return dbus::Bus::at(address_, dbus::Clock::now() + kDeadline); }
     // Ends the daemon: every connection to it is lost.
     void stop() { daemon_.reset(); }
 
