@@ -7,7 +7,6 @@ names what it needs of the window manager ("wm" for any, or a field of Manager, 
 window manager. VELVANE_X11_WMS (comma-separated) narrows the list, for instance to "openbox".
 """
 
-import itertools
 import os
 import pathlib
 import sys
@@ -64,66 +63,33 @@ def pytest_collection_modifyitems(config, items):
         needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
 
 
-class Desktops:
-    """Starts each kind of desktop once, on first use, and stops them all at the end."""
+def start_desktop(kind):
+    """How the shared desktop of `kind` starts: "plain" is a server without the extensions the
+    backend prefers and no window manager."""
+    if kind == "plain":
+        return lambda home: Desktop("none", home, PLAIN_EXTENSIONS)
+    return lambda home: Desktop(kind, home)
 
-    def __init__(self, home):
-        self.home = home
-        self.started = {}
-        self.failed = {}
 
-    def get(self, kind):
-        # A desktop that failed to start fails every test that needs it with the same error.
-        if kind in self.failed:
-            raise self.failed[kind]
-        if kind not in self.started:
-            home = self.home / kind
-            home.mkdir()
-            try:
-                if kind == "plain":
-                    self.started[kind] = Desktop("none", home, PLAIN_EXTENSIONS)
-                else:
-                    self.started[kind] = Desktop(kind, home)
-            except Exception as error:
-                self.failed[kind] = error
-                raise
-        return self.started[kind]
-
-    def close(self):
-        for desktop in self.started.values():
-            desktop.close()
+def shared_desktop(shared_desktops, kind):
+    """The session's one X desktop of `kind` (tests/processes.py), started on first use."""
+    return shared_desktops.get(f"x11-{kind}", start_desktop(kind))
 
 
 @pytest.fixture(scope="session")
-def desktops(tmp_path_factory):
-    started = Desktops(tmp_path_factory.mktemp("desktops"))
-    yield started
-    started.close()
-
-
-@pytest.fixture(scope="session")
-def desktop(request, desktops):
+def desktop(request, shared_desktops):
     """Each desktop the test applies to in turn (pytest_generate_tests)."""
-    return desktops.get(request.param)
+    return shared_desktop(shared_desktops, request.param)
 
 
 @pytest.fixture(scope="session")
-def openbox(desktops):
-    return desktops.get("openbox")
+def openbox(shared_desktops):
+    return shared_desktop(shared_desktops, "openbox")
 
 
 @pytest.fixture(scope="session")
-def plain(desktops):
-    return desktops.get("plain")
-
-
-_counter = itertools.count()
-
-
-@pytest.fixture
-def title(request):
-    """A title no other window of the run has."""
-    return f"velvane-{next(_counter)}-{request.node.name[:20]}"
+def plain(shared_desktops):
+    return shared_desktop(shared_desktops, "plain")
 
 
 class Clients:

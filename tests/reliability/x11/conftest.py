@@ -40,11 +40,10 @@ def pytest_collection_modifyitems(config, items):
 
 
 @pytest.fixture(scope="session")
-def openbox(tmp_path_factory):
-    """One openbox desktop shared by the tests that leave its window manager alone."""
-    desktop = Desktop("openbox", tmp_path_factory.mktemp("openbox"))
-    yield desktop
-    desktop.close()
+def openbox(shared_desktops):
+    """The session's one openbox desktop (tests/processes.py), shared with the X11 suite, for
+    the tests that leave its window manager alone."""
+    return shared_desktops.get("x11-openbox", lambda home: Desktop("openbox", home))
 
 
 @pytest.fixture
