@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbus/bus.hpp"
+#include "posix/unique_fd.hpp"
 #include "tests/processes.hpp"
 
 namespace velvane::testing_support {
@@ -23,18 +24,14 @@ public:
     PrivateBus() {
         int ends[2];
         if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-        try {
-            daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                                     "--print-address=" + std::to_string(ends[1])},
-                            Environment{{"LD_PRELOAD", std::nullopt}});
-        } catch (...) {
-            close(ends[0]);
-            close(ends[1]);
-            throw;
-        }
-        close(ends[1]);
-        address_ = read_line(ends[0]);
-        close(ends[0]);
+        posix::UniqueFd reading(ends[0]), writing(ends[1]);
+        daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                 "--print-address=" + std::to_string(writing.get())},
+                        Environment{{"LD_PRELOAD", std::nullopt}});
+        // Closed here, so that the pipe ends when the daemon does: a daemon that dies printing
+        // nothing is seen at once.
+        writing.reset();
+        address_ = read_line(reading.get());
         if (address_.empty()) throw std::runtime_error("dbus-daemon printed no address");
     }
 

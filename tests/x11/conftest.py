@@ -17,14 +17,13 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_desktop import MANAGERS, Desktop  # noqa: E402
+from x11_desktop import MANAGERS  # noqa: E402
+from x11_fixtures import shared_desktop  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "i3", "jwm", "xfwm4", "xfconf-query", "dbus-daemon",
          "picom", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
 NARROWED = [wm for wm in os.environ.get("VELVANE_X11_WMS", "").split(",") if wm]
 KINDS = [kind for kind in MANAGERS if not NARROWED or kind in NARROWED]
-# A server without the extensions the backend prefers, to exercise its fallbacks.
-PLAIN_EXTENSIONS = ("Composite", "MIT-SHM", "X-Resource")
 
 
 def _has_x11_backend():
@@ -61,19 +60,6 @@ def pytest_collection_modifyitems(config, items):
         reason = "this velvane was built without the X11 backend"
     if reason:
         needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
-
-
-def start_desktop(kind):
-    """How the shared desktop of `kind` starts: "plain" is a server without the extensions the
-    backend prefers and no window manager."""
-    if kind == "plain":
-        return lambda home: Desktop("none", home, PLAIN_EXTENSIONS)
-    return lambda home: Desktop(kind, home)
-
-
-def shared_desktop(shared_desktops, kind):
-    """The session's one X desktop of `kind` (tests/processes.py), started on first use."""
-    return shared_desktops.get(f"x11-{kind}", start_desktop(kind))
 
 
 @pytest.fixture(scope="session")

@@ -13,6 +13,7 @@ import needed  # noqa: E402
 import velvane  # noqa: E402
 from x11_reliability import XClient, finder_on  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
+from x11_fixtures import shared_desktop  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "fluxbox", "wmctrl", "xprop", "xwininfo"]
 
@@ -43,7 +44,7 @@ def pytest_collection_modifyitems(config, items):
 def openbox(shared_desktops):
     """The session's one openbox desktop (tests/processes.py), shared with the X11 suite, for
     the tests that leave its window manager alone."""
-    return shared_desktops.get("x11-openbox", lambda home: Desktop("openbox", home))
+    return shared_desktop(shared_desktops, "openbox")
 
 
 @pytest.fixture

@@ -1,0 +1,19 @@
+"""The session's shared X desktops, for the X11 suite's fixtures and its reliability suite's."""
+
+from x11_desktop import Desktop
+
+# A server without the extensions the backend prefers, to exercise its fallbacks.
+PLAIN_EXTENSIONS = ("Composite", "MIT-SHM", "X-Resource")
+
+
+def start_desktop(kind):
+    """How the shared desktop of `kind` starts: "plain" is a server without the extensions the
+    backend prefers and no window manager."""
+    if kind == "plain":
+        return lambda home: Desktop("none", home, PLAIN_EXTENSIONS)
+    return lambda home: Desktop(kind, home)
+
+
+def shared_desktop(shared_desktops, kind):
+    """The session's one X desktop of `kind` (tests/processes.py), started on first use."""
+    return shared_desktops.get(f"x11-{kind}", start_desktop(kind))
