@@ -3,7 +3,8 @@
 from kwin_desktop import KWin
 
 
-def shared_kwin(shared_desktops, launch="wrapper"):
-    """The session's one KWin started by `launch` (tests/processes.py), started on first use; a
-    KWin that exited under an earlier test is said to have."""
-    return shared_desktops.get(f"kwin-{launch}", lambda home: KWin(home, launch))
+def shared_kwin(shared_desktops, launch="wrapper", suite="kwin"):
+    """The session's one KWin started by `launch` for `suite` (tests/processes.py), started on
+    first use; a KWin that exited under an earlier test is said to have. The reliability suite's
+    is its own, as what its tests leave of KWin's state is no business of the KWin suite's."""
+    return shared_desktops.get(f"{suite}-{launch}", lambda home: KWin(home, launch))

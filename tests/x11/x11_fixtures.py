@@ -14,6 +14,8 @@ def start_desktop(kind):
     return lambda home: Desktop(kind, home)
 
 
-def shared_desktop(shared_desktops, kind):
-    """The session's one X desktop of `kind` (tests/processes.py), started on first use."""
-    return shared_desktops.get(f"x11-{kind}", start_desktop(kind))
+def shared_desktop(shared_desktops, kind, suite="x11"):
+    """The session's one X desktop of `kind` for `suite` (tests/processes.py), started on first
+    use. The reliability suite's are its own: what the X11 suite's tests leave of a desktop's
+    state (its current desktop, a window moved to another) is no business of theirs."""
+    return shared_desktops.get(f"{suite}-{kind}", start_desktop(kind))

@@ -1,6 +1,7 @@
 """KWins for the KWin reliability tests, each started as Plasma's session starts it (through
-kwin_wayland_wrapper, tests/kwin/kwin_desktop.py): the KWin suite's, shared by the session
-(tests/kwin/kwin_fixtures.py), and one of a test's own for a test that stops or kills it; and the clients a test opens, closed at its end,
+kwin_wayland_wrapper, tests/kwin/kwin_desktop.py): one shared by the folder's tests (through the
+session's registry, tests/kwin/kwin_fixtures.py), and one of a test's own for a test that stops or
+kills it; and the clients a test opens, closed at its end,
 which then waits until KWin lists none of their windows."""
 
 import pathlib
@@ -16,19 +17,19 @@ for folder in (TESTS / "wayland", TESTS / "kwin", HERE):
 
 from kwin_desktop import KWin  # noqa: E402
 from kwin_fixtures import shared_kwin  # noqa: E402
-from kwin_reliability import Clients, need  # noqa: E402
+from kwin_reliability import RELIABILITY, Clients, need  # noqa: E402
 
 
 @pytest.fixture(scope="session")
 def kwin(shared_desktops):
     need(["foot"])
-    return shared_kwin(shared_desktops)
+    return shared_kwin(shared_desktops, suite=RELIABILITY)
 
 
 @pytest.fixture
 def on_kwin(kwin, shared_desktops, monkeypatch):
     # Asked of the registry again, so that a KWin that exited under an earlier test is named so.
-    shared_kwin(shared_desktops).enter(monkeypatch)
+    shared_kwin(shared_desktops, suite=RELIABILITY).enter(monkeypatch)
     return kwin
 
 

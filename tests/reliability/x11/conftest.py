@@ -11,7 +11,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_reliability import XClient, finder_on  # noqa: E402
+from x11_reliability import RELIABILITY, XClient, finder_on  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
 from x11_fixtures import shared_desktop  # noqa: E402
 
@@ -42,9 +42,9 @@ def pytest_collection_modifyitems(config, items):
 
 @pytest.fixture(scope="session")
 def openbox(shared_desktops):
-    """The session's one openbox desktop (tests/processes.py), shared with the X11 suite, for
-    the tests that leave its window manager alone."""
-    return shared_desktop(shared_desktops, "openbox")
+    """The suite's one openbox desktop (tests/processes.py), for the tests that leave its window
+    manager alone."""
+    return shared_desktop(shared_desktops, "openbox", RELIABILITY)
 
 
 @pytest.fixture

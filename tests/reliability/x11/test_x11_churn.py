@@ -12,7 +12,7 @@ import pytest
 from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_reliability import XClient, finder_on, found
+from x11_reliability import RELIABILITY, XClient, finder_on, found
 from x11_fixtures import shared_desktop
 from processes import stop
 
@@ -26,8 +26,8 @@ QUERIES = [
 
 @pytest.fixture(scope="module", params=["openbox", "fluxbox", "none"])
 def churned(request, shared_desktops):
-    """The session's shared desktop of each kind (tests/processes.py)."""
-    return shared_desktop(shared_desktops, request.param)
+    """The suite's shared desktop of each kind (tests/processes.py)."""
+    return shared_desktop(shared_desktops, request.param, RELIABILITY)
 
 
 @pytest.fixture
