@@ -4,6 +4,7 @@ The Win32 backend's suite runs against a separate build of velvane (over the sim
 desktop) and so in a process of its own: VELVANE_SUITE=win32sim selects it.
 """
 
+import itertools
 import os
 import pathlib
 import sys
@@ -18,7 +19,10 @@ sys.path.insert(2, str(ROOT / "tests"))
 
 collect_ignore = ["windows"] if SUITE != "win32sim" else []
 
+import pytest  # noqa: E402
+
 import needed  # noqa: E402
+import processes  # noqa: E402
 
 
 def pytest_configure(config):
@@ -29,6 +33,24 @@ def pytest_configure(config):
 def pytest_runtest_setup(item):
     for marker in item.iter_markers("unavailable"):
         needed.unavailable(marker.args[0])
+
+
+@pytest.fixture(scope="session")
+def shared_desktops(tmp_path_factory):
+    """The session's one registry of shared desktops (processes.Shared), defined here alone so
+    that every suite's fixtures reach the same one."""
+    registry = processes.Shared(tmp_path_factory.mktemp("shared"))
+    yield registry
+    registry.close()
+
+
+_counter = itertools.count()
+
+
+@pytest.fixture
+def title(request):
+    """A title no other window of the run has."""
+    return f"velvane-{next(_counter)}-{request.node.name[:20]}"
 
 try:
     from hypothesis import settings

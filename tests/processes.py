@@ -1,4 +1,5 @@
-"""Waiting for what a test started, and stopping it: shared by the X11 and Wayland desktops."""
+"""Waiting for what a test started, stopping it, and the desktops a test session shares: used by
+every suite's desktops and fixtures."""
 
 import subprocess
 import time
@@ -31,3 +32,44 @@ def stop(process):
     for stream in (process.stdin, process.stdout, process.stderr):
         if stream:
             stream.close()
+
+
+class Shared:
+    """The desktops, compositors and shells the session's tests share, whichever suite's they are:
+    each started once, on first use, under its key, and closed when the session ends (the
+    `shared_desktops` fixture of tests/conftest.py). Sharing leaves no test depending on another: the
+    fixtures close the clients each test opens."""
+
+    def __init__(self, home):
+        self.home = home
+        self.started = {}
+        self.failed = {}
+
+    def get(self, key, start):
+        """The one under `key`, started on first use by `start(home)` with a folder of its own.
+
+        One that failed to start fails every test that asks for it with the same error; one whose
+        main process (its `process`, where it has one) has exited since is said to have.
+        """
+        if key in self.failed:
+            raise self.failed[key]
+        if key not in self.started:
+            home = self.home / key
+            home.mkdir()
+            try:
+                self.started[key] = start(home)
+            except Exception as error:
+                self.failed[key] = error
+                raise
+        shared = self.started[key]
+        process = getattr(shared, "process", None)
+        if process is not None and process.poll() is not None:
+            raise AssertionError(f"the shared {key} exited with {process.returncode} "
+                                 f"during an earlier test: {shared.log_text()}")
+        return shared
+
+    def close(self):
+        """Closes them, the last started first."""
+        for shared in reversed(list(self.started.values())):
+            shared.close()
+        self.started.clear()

@@ -13,8 +13,9 @@
 #include <thread>
 
 #include "dbus/bus.hpp"
-#include "tests/dbus/flooding_bus.hpp"
-#include "tests/dbus/private_bus.hpp"
+#include "tests/support/flooding_bus.hpp"
+#include "tests/support/private_bus.hpp"
+#include "tests/support/served_peer.hpp"
 
 namespace velvane::dbus {
 namespace {
@@ -29,37 +30,20 @@ Clock::time_point in(std::chrono::milliseconds budget) { return Clock::now() + b
 class Peer {
 public:
     explicit Peer(const std::string& address)
-        : bus_(Bus::at(address, in(5s))),
-          object_(bus_, "/test", [this](Message& call) {
-              std::string member = sd_bus_message_get_member(call.get());
-              if (member == "Fail") throw std::runtime_error("the peer failed on purpose");
-              if (member == "Mute") {
-                  held_ = true;
-                  return;
-              }
-              reply_string(call, call.read_string());
-          }),
-          // Served in short slices, so that the thread sees `stop_` soon after it is set.
-          thread_([this] {
-              while (!stop_) bus_.serve_until([this] { return stop_.load(); }, in(20ms));
-          }) {}
-    ~Peer() { leave(); }
-    const std::string& name() const { return bus_.unique_name(); }
+        : peer_(address, {},
+                {{"/test", testing_support::by_member(
+                               {{"Fail", [](Message&) -> void { throw std::runtime_error("the peer failed on purpose"); }},
+                                {"Mute", [this](Message&) { held_ = true; }}},
+                               [](Message& call) { reply_string(call, call.read_string()); })}}) {}
+    const std::string& name() const { return peer_.name(); }
     // Whether a "Mute" call came (and is held unanswered).
     bool held() const { return held_; }
     // Closes the connection, as a peer that quits does, with any held call unanswered.
-    void leave() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        sd_bus_close(bus_.get());
-    }
+    void leave() { peer_.leave(); }
 
 private:
-    Bus bus_;
-    ExportedObject object_;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> held_{false};
-    std::thread thread_;
+    testing_support::ServedPeer peer_;
 };
 
 class DbusBus : public ::testing::Test {

@@ -8,5 +8,4 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent / "wayland"))
 
-from gnome_fixtures import gnome, gnome_clients, on_gnome, own_shell, shells  # noqa: E402, F401
-from wayland_fixtures import title  # noqa: E402, F401
+from gnome_fixtures import gnome, gnome_clients, on_gnome, own_shell  # noqa: E402, F401

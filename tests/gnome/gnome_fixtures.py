@@ -17,52 +17,28 @@ from wayland_fixtures import Clients
 TOOLS = ["gnome-shell", "dbus-daemon"]
 
 
-class Shells:
-    """The session's one shared shell, started on first use."""
-
-    def __init__(self):
-        self.home = None
-        self.shell = None
-        self.failed = None
-
-    def get(self):
-        reason = needed.reason_for(TOOLS, modules=["gi"])
-        if reason:
-            needed.unavailable(reason)
-        if self.failed:
-            raise self.failed
-        if self.shell is None:
-            try:
-                self.shell = GnomeShell(self.home)
-            except Exception as error:
-                self.failed = error
-                raise
-            self.shell.hide_overview()
-        if self.shell.process.poll() is not None:
-            raise AssertionError(f"the shared gnome-shell exited with {self.shell.process.returncode} "
-                                 f"during an earlier test: {self.shell.log_text()}")
-        return self.shell
-
-    def close(self):
-        if self.shell:
-            self.shell.close()
-            self.shell = None
+def need_shell():
+    reason = needed.reason_for(TOOLS, modules=["gi"])
+    if reason:
+        needed.unavailable(reason)
 
 
-SHARED = Shells()
+def started_shell(home):
+    shell = GnomeShell(home)
+    shell.hide_overview()
+    return shell
 
 
-@pytest.fixture(scope="session")
-def shells(tmp_path_factory):
-    if SHARED.home is None:
-        SHARED.home = tmp_path_factory.mktemp("gnome-shell")
-    yield SHARED
-    SHARED.close()
+def shared_shell(shared_desktops):
+    """The session's one shared shell (tests/processes.py), started on first use; for a fixture
+    of a wider scope than a test's too."""
+    need_shell()
+    return shared_desktops.get("gnome-shell", started_shell)
 
 
 @pytest.fixture
-def gnome(shells):
-    return shells.get()
+def gnome(shared_desktops):
+    return shared_shell(shared_desktops)
 
 
 @pytest.fixture
@@ -81,9 +57,7 @@ def gnome_clients(gnome):
 @pytest.fixture
 def own_shell(tmp_path, monkeypatch):
     """A shell of the test's own, which it may stop; closed at the end."""
-    reason = needed.reason_for(TOOLS, modules=["gi"])
-    if reason:
-        needed.unavailable(reason)
+    need_shell()
     home = tmp_path / "shell"
     home.mkdir()
     shell = GnomeShell(home)

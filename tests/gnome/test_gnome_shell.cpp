@@ -20,7 +20,8 @@
 #include "gnome/interface.hpp"
 #include "gnome/listing.hpp"
 #include "gnome/shell.hpp"
-#include "tests/dbus/private_bus.hpp"
+#include "tests/support/private_bus.hpp"
+#include "tests/support/served_peer.hpp"
 
 namespace velvane::gnome {
 namespace {
@@ -159,21 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
 // answers each method with the handler the test gives (the defaults describe one window).
 class StandIn {
 public:
-    using Handler = std::function<void(dbus::Message& call)>;
+    using Handler = testing_support::Handler;
 
     StandIn(const std::string& address, std::map<std::string, Handler> handlers = {})
-        : bus_(dbus::Bus::at(address, in(5s))), name_(bus_->unique_name()), handlers_(std::move(handlers)) {
-        dbus::check(sd_bus_request_name(bus_->get(), kShellName, 0), "owning org.gnome.Shell");
-        object_.emplace(*bus_, kObjectPath, [this](dbus::Message& call) { answer(call); });
-        shell_object_.emplace(*bus_, "/org/gnome/Shell", [](dbus::Message& call) { report_running(call); });
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~StandIn() {
-        stop_ = true;
-        thread_.join();
-    }
+        : handlers_(std::move(handlers)),
+          peer_(address, {kShellName},
+                {{kObjectPath, [this](dbus::Message& call) { answer(call); }},
+                 {"/org/gnome/Shell", [](dbus::Message& call) { report_running(call); }}}) {}
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return peer_.name(); }
     // The methods called so far, in order, Version() left out.
     std::vector<std::string> calls() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -189,10 +184,7 @@ private:
             calls_.push_back(member);
         }
         auto found = handlers_.find(member);
-        if (found != handlers_.end() && !found->second) {
-            leave_ = true;
-            return;
-        }
+        if (found != handlers_.end() && !found->second) return peer_.leave();
         if (found != handlers_.end()) return found->second(call);
         if (member == "Version") {
             dbus::check(sd_bus_reply_method_return(call.get(), "u", kInterfaceVersion), "answering");
@@ -213,29 +205,12 @@ private:
         owned.append("a{sv}", 2, "state", "d", 1.0, "enabled", "b", 1);
         dbus::check(sd_bus_send(nullptr, owned.get(), nullptr), "answering");
     }
-    // Served in short slices so that `stop_` and `leave_` are seen soon; leaving drops the
-    // connection on this thread, which owns it.
-    void serve() {
-        while (!stop_ && bus_) {
-            bus_->serve_until([this] { return stop_.load() || leave_.load(); }, in(20ms));
-            if (leave_) {
-                shell_object_.reset();
-                object_.reset();
-                bus_.reset();
-            }
-        }
-    }
 
-    std::optional<dbus::Bus> bus_;
-    std::string name_;
     std::map<std::string, Handler> handlers_;
-    std::optional<dbus::ExportedObject> object_;
-    std::optional<dbus::ExportedObject> shell_object_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> leave_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
-    std::thread thread_;
+    // Last, so that it is served once everything its handlers use is made, and gone first.
+    testing_support::ServedPeer peer_;
 };
 
 void refuse(dbus::Message& call, const char* name) {

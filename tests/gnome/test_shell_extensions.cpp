@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "gnome/shell_extensions.hpp"
-#include "tests/dbus/private_bus.hpp"
+#include "tests/support/private_bus.hpp"
+#include "tests/support/served_peer.hpp"
 
 namespace velvane::gnome {
 namespace {
@@ -28,16 +29,9 @@ public:
     using Answer = std::function<void(dbus::Message& reply)>;
 
     StandInShell(const std::string& address, Answer answer)
-        : bus_(dbus::Bus::at(address, in(5s))), answer_(std::move(answer)),
-          object_(bus_, "/org/gnome/Shell", [this](dbus::Message& call) { reply(call); }),
-          thread_([this] {
-              while (!stop_) bus_.serve_until([this] { return stop_.load(); }, in(20ms));
-          }) {}
-    ~StandInShell() {
-        stop_ = true;
-        thread_.join();
-    }
-    const std::string& name() const { return bus_.unique_name(); }
+        : answer_(std::move(answer)),
+          peer_(address, {}, {{"/org/gnome/Shell", [this](dbus::Message& call) { reply(call); }}}) {}
+    const std::string& name() const { return peer_.name(); }
 
 private:
     void reply(dbus::Message& call) {
@@ -48,11 +42,8 @@ private:
         dbus::check(sd_bus_send(nullptr, reply.get(), nullptr), "answering");
     }
 
-    dbus::Bus bus_;
     Answer answer_;
-    dbus::ExportedObject object_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    testing_support::ServedPeer peer_;
 };
 
 struct Odd {

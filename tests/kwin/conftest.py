@@ -13,22 +13,10 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent / "wayland"))
 
 import needed  # noqa: E402
-from kwin_desktop import NEEDS, KWin  # noqa: E402
+from kwin_desktop import NEEDS  # noqa: E402
+from kwin_fixtures import shared_kwin  # noqa: E402
 
 CLIENT_TOOLS = {"foot": ["foot"], "xterm": ["xterm"], "gtk": []}
-
-
-class Shared:
-    kwins = {}
-    failed = {}
-
-
-@pytest.fixture(scope="session")
-def kwin_session(tmp_path_factory):
-    yield Shared
-    for kwin in Shared.kwins.values():
-        kwin.close()
-    Shared.kwins.clear()
 
 
 @pytest.fixture
@@ -38,22 +26,11 @@ def launch():
 
 
 @pytest.fixture
-def kwin(kwin_session, launch, tmp_path_factory):
+def kwin(shared_desktops, launch):
     reason = needed.reason_for(NEEDS)
     if reason:
         needed.unavailable(reason)
-    if launch in Shared.failed:
-        raise Shared.failed[launch]
-    if launch not in Shared.kwins:
-        try:
-            Shared.kwins[launch] = KWin(tmp_path_factory.mktemp(f"kwin-{launch}"), launch)
-        except Exception as error:
-            Shared.failed[launch] = error
-            raise
-    kwin = Shared.kwins[launch]
-    if kwin.process.poll() is not None:
-        raise AssertionError(f"the shared KWin exited during an earlier test: {kwin.log_text()}")
-    return kwin
+    return shared_kwin(shared_desktops, launch)
 
 
 @pytest.fixture
@@ -91,12 +68,3 @@ def clients(on_kwin):
     started = Clients(on_kwin)
     yield started
     started.close()
-
-
-_counter = iter(range(10**9))
-
-
-@pytest.fixture
-def title(request):
-    """A title no other window of the run has."""
-    return f"velvane-{next(_counter)}-{request.node.name[:20]}"

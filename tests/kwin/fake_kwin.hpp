@@ -1,4 +1,4 @@
-// A private dbus-daemon and a stand-in for KWin's scripting on it, for the KWin channel's
+// A stand-in for KWin's scripting on a private dbus-daemon, for the KWin channel's
 // C++ tests: the stand-in loads velvane's script file, and instead of running its JavaScript
 // plays the script's part (asks for the task, answers) the way each case wants, or fails to.
 // It numbers scripts as KWin does, by how many are loaded, so a number comes again after an
@@ -29,50 +29,18 @@
 #include "kwin/channel.hpp"
 #include "kwin/script.hpp"
 #include "tests/processes.hpp"
+#include "tests/support/private_bus.hpp"
+#include "tests/support/served_peer.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace velvane::kwin::testing {
 
 using ::velvane::testing_support::eventually;
-using ::velvane::testing_support::Process;
+using ::velvane::testing_support::PrivateBus;
+using ::velvane::testing_support::ServedPeer;
+using ::velvane::testing_support::TemporaryFolder;
 
 inline dbus::Clock::time_point soon() { return dbus::Clock::now() + std::chrono::seconds(5); }
-
-// A folder of the test's own, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velvane-kwin-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// dbus-daemon on a socket in a private folder, stopped by its pid with the object.
-class PrivateBus {
-public:
-    PrivateBus()
-        : address_("unix:path=" + folder_.path() + "/bus"),
-          daemon_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
-                  {{"LD_PRELOAD", std::nullopt}}) {
-        if (!eventually([&] { return std::filesystem::exists(folder_.path() + "/bus"); }))
-            throw std::runtime_error("dbus-daemon did not listen");
-    }
-    const std::string& address() const { return address_; }
-    dbus::Bus connect() const { return dbus::Bus::at(address_, soon()); }
-
-private:
-    TempFolder folder_;
-    std::string address_;
-    Process daemon_;
-};
 
 // The text between `name = "` and the next quote in the script's source, "" if none.
 inline std::string quoted_value(const std::string& text, const std::string& name) {
@@ -139,14 +107,9 @@ struct Seen {
 
 class FakeKWin {
 public:
-    FakeKWin(const PrivateBus& bus, Play play) : address_(bus.address()), play_(play) {
-        thread_ = std::thread([this] { loop(); });
-        if (!eventually([this] { return ready_.load(); }))
-            throw std::runtime_error("the stand-in KWin did not take its name");
-    }
+    FakeKWin(const PrivateBus& bus, Play play) : address_(bus.address()), play_(play), peer_(serve()) {}
     ~FakeKWin() {
-        stop_ = true;
-        thread_.join();
+        peer_.leave();
         for (auto& spoofer : spoofers_) spoofer.join();
     }
 
@@ -166,7 +129,7 @@ public:
         return seen_;
     }
     // Once the stand-in has left the bus (Play::vanish).
-    bool gone() const { return gone_; }
+    bool gone() const { return peer_.gone(); }
     // Once a frozen stand-in serves its connection again (and has done what was queued).
     bool thawed() const { return !frozen_; }
 
@@ -182,59 +145,52 @@ private:
         dbus::Message call;
     };
 
-    void loop() {
-        std::optional<dbus::Bus> bus = dbus::Bus::at(address_, soon());
-        dbus::check(sd_bus_request_name(bus->get(), kKWinName, 0), "taking org.kde.KWin");
-        dbus::check(sd_bus_request_name(bus->get(), kOtherName, 0), "taking another name");
-        dbus::ExportedObject scripting(*bus, "/Scripting", [&](dbus::Message& call) {
-            scripting_call(*bus, call);
-        });
-        // KWin's own D-Bus object: its version (supportInformation), and the window
-        // information of the block below.
-        dbus::ExportedObject kwin_object(*bus, "/KWin", [&](dbus::Message& call) {
-            if (std::string(sd_bus_message_get_member(call.get())) != "supportInformation")
-                return window_info_call(call);
+    // org.kde.KWin and another name of KWin's; its scripting, and its own D-Bus object: its
+    // version (supportInformation) and the window information of the block below. What the
+    // script does happens between calls, where it may call velvane and wait.
+    ServedPeer serve() {
+        auto scripting = [this](dbus::Message& call) { scripting_call(call); };
+        auto version = [this](dbus::Message& call) {
             std::lock_guard<std::mutex> lock(mutex_);
             dbus::reply_string(call, play_ == Play::plasma5 ? "KWin version: 5.27.11\n"
                                                            : "KWin version: 6.7.4\n");
-        });
-        ready_ = true;
-        while (!stop_ && !gone_) {
-            bus->serve_until([&] { return stop_ || to_run_ || frozen_ || leave_; },
-                             dbus::Clock::now() + std::chrono::milliseconds(20));
-            if (frozen_) {
-                std::this_thread::sleep_for(kFrozen);
-                frozen_ = false;
-                if (frozen_load_) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    auto load = std::move(*frozen_load_);
-                    frozen_load_.reset();
-                    load_script(*bus, load);
-                }
-            }
-            if (leave_) {
-                bus.reset();
-                gone_ = true;
-                break;
-            }
-            if (to_run_) {
-                auto run = std::move(*to_run_);
-                to_run_.reset();
-                // velvane may have given up on the round already: what failed is recorded.
-                try {
-                    play_script(bus, run);
-                } catch (const std::exception& error) {
-                    Seen failed;
-                    failed.path = run.path;
-                    failed.failure = error.what();
-                    record(failed);
-                }
-            }
-        }
-        objects_.clear();
+        };
+        auto kwin_object = ::velvane::testing_support::by_member(
+            {{"supportInformation", version}}, [this](dbus::Message& call) { window_info_call(call); });
+        return ServedPeer(
+            address_, std::vector<std::string>{kKWinName, kOtherName},
+            std::vector<ServedPeer::Object>{{"/Scripting", scripting}, {"/KWin", kwin_object}},
+            ServedPeer::Chores{[this] { return to_run_ || frozen_; }, [this] { chores(); }});
     }
 
-    void scripting_call(dbus::Bus& bus, dbus::Message& call) {
+    void chores() {
+        if (frozen_) thaw();
+        if (!to_run_) return;
+        auto run = std::move(*to_run_);
+        to_run_.reset();
+        // velvane may have given up on the round already: what failed is recorded.
+        try {
+            play_script(run);
+        } catch (const std::exception& error) {
+            Seen failed;
+            failed.path = run.path;
+            failed.failure = error.what();
+            record(failed);
+        }
+    }
+
+    // A frozen KWin serves nothing for a while, then does the load it was frozen on first.
+    void thaw() {
+        std::this_thread::sleep_for(kFrozen);
+        frozen_ = false;
+        if (!frozen_load_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto load = std::move(*frozen_load_);
+        frozen_load_.reset();
+        load_script(load);
+    }
+
+    void scripting_call(dbus::Message& call) {
         std::string member = sd_bus_message_get_member(call.get());
         std::lock_guard<std::mutex> lock(mutex_);
         if (member == "Introspect") {
@@ -253,7 +209,7 @@ private:
                 play_ = Play::answer;
                 return;
             }
-            load_script(bus, call);
+            load_script(call);
         } else if (member == "unloadScript") {
             std::string name = call.read_string();
             auto found = std::find_if(loaded_.begin(), loaded_.end(),
@@ -270,7 +226,7 @@ private:
 
     // KWin's loadScript: the number is how many scripts are loaded; a script whose object's
     // path is another's gets no object.
-    void load_script(dbus::Bus& bus, dbus::Message& call) {
+    void load_script(dbus::Message& call) {
         std::string path = call.read_string(), name = call.read_string();
         if (play_ == Play::refuse_load) {
             check(sd_bus_reply_method_return(call.get(), "i", -1));
@@ -283,7 +239,7 @@ private:
         if (script.has_object) {
             std::string object = play_ == Play::plasma5 ? "/" + std::to_string(id)
                                                         : "/Scripting/Script" + std::to_string(id);
-            objects_[id] = std::make_unique<dbus::ExportedObject>(bus, object, [this, path](dbus::Message& run) {
+            objects_[id] = std::make_unique<dbus::ExportedObject>(peer_.bus(), object, [this, path](dbus::Message& run) {
                 run_script(run, path);
             });
         }
@@ -295,7 +251,7 @@ private:
         // A frozen KWin never answers this call; what else comes waits until it thaws.
         if (play_ == Play::freeze || play_ == Play::vanish_on_run) {
             frozen_ = play_ == Play::freeze;
-            leave_ = play_ == Play::vanish_on_run;
+            if (play_ == Play::vanish_on_run) peer_.leave();
             return;
         }
         if (std::find(started_.begin(), started_.end(), path) != started_.end()) {
@@ -310,7 +266,7 @@ private:
 
     // Plays the script KWin has just been asked to run; run() is answered once the script has
     // asked for its task (or would have), as KWin answers once it has run the script.
-    void play_script(std::optional<dbus::Bus>& bus, ToRun& run) {
+    void play_script(ToRun& run) {
         Seen seen;
         seen.path = run.path;
         struct stat status {};
@@ -330,15 +286,14 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             play = play_;
         }
-        if (play == Play::vanish) {
-            bus.reset();
-            gone_ = true;
-        }
+        const dbus::Bus& bus = peer_.bus();
         if (play == Play::release_other)
-            dbus::check(sd_bus_release_name(bus->get(), kOtherName), "releasing another name");
+            dbus::check(sd_bus_release_name(bus.get(), kOtherName), "releasing another name");
         if (play == Play::silent || play == Play::vanish || service.empty() || token.empty()) {
+            // Leaving unanswered: run() is then answered by the bus daemon.
+            if (play == Play::vanish) peer_.leave();
+            else dbus::reply_empty(run.call);
             record(seen);
-            if (bus) dbus::reply_empty(run.call);
             return;
         }
         dbus::Target velvane{service, kAnswerPath, kAnswerInterface};
@@ -351,32 +306,32 @@ private:
             });
             return;
         }
-        auto ask = bus->method_call(velvane, "Task");
+        auto ask = bus.method_call(velvane, "Task");
         ask.append("s", token.c_str());
-        Pending task(*bus, ask);
+        Pending task(bus, ask);
         dbus::reply_empty(run.call);
         if (play == Play::spoof) seen.spoof_refusal = spoof(velvane, token);
-        seen.task = task.answer(*bus);
+        seen.task = task.answer(bus);
         auto result = play == Play::fail
                           ? nlohmann::json{{"error", "TypeError: w.setMaximize is not a function"}}
                           : result_for(nlohmann::json::parse(seen.task));
         // Recorded first: once velvane has the answer, the test may look.
         record(seen);
-        auto answer = bus->method_call(velvane, "Answer");
+        auto answer = bus.method_call(velvane, "Answer");
         answer.append("ss", token.c_str(), result.dump().c_str());
-        bus->call(answer, soon());
+        bus.call(answer, soon());
     }
 
     // A call sent without waiting, as a KWin script's callDBus sends it.
     class Pending {
     public:
-        Pending(dbus::Bus& bus, dbus::Message& call) {
+        Pending(const dbus::Bus& bus, dbus::Message& call) {
             dbus::check(sd_bus_call_async(bus.get(), &slot_, call.get(), &Pending::on_reply, this, 5000000),
                         "the stand-in's call");
         }
         ~Pending() { sd_bus_slot_unref(slot_); }
         // The string it was answered with; throws when it was refused.
-        std::string answer(dbus::Bus& bus) {
+        std::string answer(const dbus::Bus& bus) {
             if (!bus.serve_until([this] { return done_; }, soon()))
                 throw std::runtime_error("velvane never answered the script");
             if (!error_.empty()) throw std::runtime_error(error_);
@@ -436,10 +391,7 @@ private:
     std::optional<ToRun> to_run_;
     std::optional<dbus::Message> frozen_load_;
     std::atomic<bool> frozen_{false};
-    bool leave_ = false;
-    std::atomic<bool> ready_{false}, stop_{false}, gone_{false};
-    std::thread thread_;
-    std::vector<std::thread> spoofers_;
+    std::vector<std::thread> spoofers_;  // started on the serving thread, joined once it ended
 
     // The window information KWin's /KWin object gives without a script (getWindowInfo).
 public:
@@ -459,17 +411,11 @@ public:
 private:
     void window_info_call(dbus::Message& call) {
         std::string member = sd_bus_message_get_member(call.get());
-        if (member != "getWindowInfo" || info_play_ == Info::absent) {
-            check(sd_bus_reply_method_errorf(call.get(), SD_BUS_ERROR_UNKNOWN_METHOD,
-                                             "No such method '%s'", member.c_str()));
-            return;
-        }
+        if (member != "getWindowInfo" || info_play_ == Info::absent)
+            return ::velvane::testing_support::no_such_method(call);
         ++info_calls_;
         if (info_play_ == Info::silent) return;
-        if (info_play_ == Info::vanish) {
-            leave_ = true;
-            return;
-        }
+        if (info_play_ == Info::vanish) return peer_.leave();
         const std::string id = call.read_string();
         sd_bus_message* created = nullptr;
         check(sd_bus_message_new_method_return(call.get(), &created));
@@ -504,6 +450,8 @@ private:
 
     std::atomic<Info> info_play_{Info::answer};
     std::atomic<int> info_calls_{0};
+    // Last, so that it is served once everything its handlers use is made, and gone first.
+    ServedPeer peer_;
 };
 
 // Points XDG_RUNTIME_DIR at a folder of the test's own for the object's life.
@@ -518,7 +466,7 @@ public:
         if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
         else unsetenv("XDG_RUNTIME_DIR");
     }
-    const std::string& path() const { return folder_.path(); }
+    std::string path() const { return folder_.path().string(); }
     // velvane's script files in it now (dbus-daemon keeps a folder of its own there too).
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -530,7 +478,7 @@ public:
     }
 
 private:
-    TempFolder folder_;
+    TemporaryFolder folder_{"kwin-runtime"};
     std::optional<std::string> saved_;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dbus/bus.hpp"
+#include "tests/support/served_peer.hpp"
 
 namespace velvane::testing_support {
 
@@ -62,23 +63,13 @@ public:
     // `allowed_exe`: when set, any caller whose executable is another is refused NoAuthorized.
     FakeScreenShot2(const std::string& address, Answer answer, std::string allowed_exe = "")
         : answer_(std::move(answer)), allowed_exe_(std::move(allowed_exe)),
-          bus_(dbus::Bus::at(address, dbus::Clock::now() + std::chrono::seconds(10))),
-          object_(bus_, "/org/kde/KWin/ScreenShot2", [this](dbus::Message& call) { serve(call); }) {
+          peer_(address, {"org.kde.KWin.ScreenShot2"},
+                {{"/org/kde/KWin/ScreenShot2", [this](dbus::Message& call) { serve(call); }}}) {
         signal(SIGPIPE, SIG_IGN);
-        auto request = bus_.method_call(
-            {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"}, "RequestName");
-        request.append("su", "org.kde.KWin.ScreenShot2", 0u);
-        bus_.call(request, dbus::Clock::now() + std::chrono::seconds(10));
-        thread_ = std::thread([this] {
-            const auto done = [this] { return stop_ || quitting_; };
-            while (!done()) bus_.serve_until(done, dbus::Clock::now() + std::chrono::milliseconds(50));
-            // Outside sd-bus's dispatch: the daemon answers the held call for the stand-in.
-            if (quitting_) sd_bus_close(bus_.get());
-        });
     }
     ~FakeScreenShot2() {
         stop_ = true;
-        thread_.join();
+        peer_.leave();
         for (auto& writer : writers_) writer.join();
     }
     FakeScreenShot2(const FakeScreenShot2&) = delete;
@@ -138,10 +129,7 @@ private:
             return;
         }
         if (answer_.silent) return;
-        if (answer_.quits) {
-            quitting_ = true;
-            return;
-        }
+        if (answer_.quits) return peer_.leave();
         if (!answer_.error.empty()) {
             sd_bus_reply_method_errorf(m, answer_.error.c_str(), "the stand-in's error");
             return;
@@ -193,14 +181,12 @@ private:
 
     Answer answer_;
     std::string allowed_exe_;
-    dbus::Bus bus_;
-    dbus::ExportedObject object_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> quitting_{false};
-    std::thread thread_;
     std::vector<std::thread> writers_;  // touched by the serving thread alone until it is joined
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
+    // Last, so that it is served once everything its handler uses is made, and gone first.
+    testing_support::ServedPeer peer_;
 };
 
 }  // namespace velvane::testing_support

@@ -17,8 +17,8 @@
 
 #include "dbus/bus.hpp"
 #include "posix/unique_fd.hpp"
-#include "tests/dbus/private_bus.hpp"
-#include "tests/kwin/temporary_folder.hpp"
+#include "tests/support/private_bus.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tests/processes.hpp"
 
 namespace velvane::testing_support {

@@ -22,7 +22,7 @@
 #include "kwin/capture.hpp"
 #include "tests/kwin/kwin_session.hpp"
 #include "tests/kwin/program_output.hpp"
-#include "tests/kwin/temporary_folder.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace velvane::kwin {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/dbus/private_bus.hpp"
+#include "tests/support/private_bus.hpp"
 #include "tests/kwin/program_output.hpp"
-#include "tests/kwin/temporary_folder.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace velvane::kwin {
 namespace {

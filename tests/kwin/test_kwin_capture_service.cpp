@@ -21,9 +21,9 @@
 #include "kwin/capture.hpp"
 #include "kwin/capture_helper.hpp"
 #include "tests/kwin/fake_screenshot2.hpp"
-#include "tests/dbus/private_bus.hpp"
+#include "tests/support/private_bus.hpp"
 #include "tests/kwin/program_output.hpp"
-#include "tests/kwin/temporary_folder.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace velvane::kwin {
 namespace {

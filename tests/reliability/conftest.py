@@ -9,7 +9,11 @@ import os
 import pathlib
 import sys
 
+import pytest
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+# Its rows' checks fail with the values compared, as they did in the leak tests themselves.
+pytest.register_assert_rewrite("leak_table")
 
 SUITE = os.environ.get("VELVANE_SUITE", "main")
 

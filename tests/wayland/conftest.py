@@ -7,5 +7,5 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from wayland_fixtures import (  # noqa: E402, F401  (fixtures)
-    compositors, labwc, labwc_clients, on_labwc, on_sway, on_weston, on_wlroots, sway, sway_clients,
-    title, weston, wlroots_clients)
+    labwc, labwc_clients, on_labwc, on_sway, on_weston, on_wlroots, sway, sway_clients,
+    weston, wlroots_clients)

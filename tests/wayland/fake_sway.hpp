@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temporary_folder.hpp"
+
 namespace velvane::wayland::testing_support {
 
 // One header of the i3-ipc framing with any length and type.
@@ -38,10 +40,7 @@ struct Answer {
 
 class FakeSway {
 public:
-    explicit FakeSway(std::vector<Answer> script) : script_(std::move(script)) {
-        char pattern[] = "/tmp/velvane-fake-sway-XXXXXX";
-        directory_ = mkdtemp(pattern);
-        path_ = directory_ + "/ipc.sock";
+    explicit FakeSway(std::vector<Answer> script) : script_(std::move(script)), path_(directory_ / "ipc.sock") {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -55,8 +54,6 @@ public:
         (void)!write(stop_[1], "x", 1);
         thread_.join();
         for (int fd : {listener_, stop_[0], stop_[1]}) close(fd);
-        unlink(path_.c_str());
-        rmdir(directory_.c_str());
     }
     FakeSway(const FakeSway&) = delete;
     FakeSway& operator=(const FakeSway&) = delete;
@@ -117,7 +114,7 @@ private:
     }
 
     std::vector<Answer> script_;
-    std::string directory_;
+    ::velvane::testing_support::TemporaryFolder directory_{"fake-sway"};
     std::string path_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "tests/processes.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace velvane::wayland::testing_support {
 
@@ -17,7 +18,7 @@ namespace velvane::wayland::testing_support {
 // from CMake), stopped and reaped with its Process.
 class HeadlessSway {
 public:
-    HeadlessSway() : home_(make_home()), socket_(home_ + "/runtime/sway-ipc.sock"),
+    HeadlessSway() : home_(make_home(folder_)), socket_(home_ + "/runtime/sway-ipc.sock"),
                      sway_({"sway", "--config", VELVANE_SWAY_CONFIG},
                            {{"DISPLAY", std::nullopt},
                             {"WAYLAND_DISPLAY", std::nullopt},
@@ -31,11 +32,6 @@ public:
                             {"WLR_BACKENDS", "headless"},
                             {"WLR_RENDERER", "pixman"},
                             {"WLR_LIBINPUT_NO_DEVICES", "1"}}) {}
-    ~HeadlessSway() {
-        sway_.stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
 
@@ -55,13 +51,13 @@ public:
     void end() { sway_.stop(std::chrono::seconds(0)); }
 
 private:
-    static std::string make_home() {
-        char pattern[] = "/tmp/velvane-sway-XXXXXX";
-        std::string home = mkdtemp(pattern);
-        mkdir((home + "/runtime").c_str(), 0700);
-        return home;
+    static std::string make_home(const ::velvane::testing_support::TemporaryFolder& folder) {
+        mkdir((folder / "runtime").c_str(), 0700);
+        return folder.path().string();
     }
 
+    // First, so that sway has stopped before its home goes.
+    ::velvane::testing_support::TemporaryFolder folder_{"sway"};
     std::string home_;
     std::string socket_;
     ::velvane::testing_support::Process sway_;

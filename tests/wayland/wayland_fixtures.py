@@ -13,7 +13,6 @@ compositor lists none of their windows. A test that stops, kills or breaks its c
 purpose starts one of its own instead (the reliability suite's `own_compositor`).
 """
 
-import itertools
 
 import pytest
 
@@ -64,69 +63,28 @@ def need(programs=(), reason=None):
         needed.unavailable(reason)
 
 
-class Compositors:
-    """Starts each kind of compositor once, on first use, and stops them all at the end (as
-    tests/x11/conftest.py's Desktops does with the X desktops)."""
-
-    def __init__(self):
-        self.home = None
-        self.started = {}
-        self.failed = {}
-
-    def get(self, kind):
-        cls, _ = COMPOSITORS[kind]
-        need_compositor(kind)
-        # A compositor that failed to start fails every test that needs it with the same error.
-        if kind in self.failed:
-            raise self.failed[kind]
-        if kind not in self.started:
-            home = self.home / kind
-            home.mkdir()
-            try:
-                self.started[kind] = cls(home)
-            except Exception as error:
-                self.failed[kind] = error
-                raise
-        compositor = self.started[kind]
-        if compositor.process.poll() is not None:
-            raise AssertionError(f"the shared {kind} exited with {compositor.process.returncode} "
-                                 f"during an earlier test: {compositor.log_text()}")
-        return compositor
-
-    def close(self):
-        for compositor in self.started.values():
-            compositor.close()
-        self.started.clear()
+def shared_compositor(shared_desktops, kind):
+    """The session's one `kind` of compositor (tests/processes.py), started on first use."""
+    cls, _ = COMPOSITORS[kind]
+    need_compositor(kind)
+    return shared_desktops.get(kind, cls)
 
 
-# The session's one set: pytest keeps a session fixture per conftest that defines it, and the
-# conftests of tests/wayland and tests/reliability/wayland both import the fixtures below.
-SHARED = Compositors()
-
-
-@pytest.fixture(scope="session")
-def compositors(tmp_path_factory):
-    if SHARED.home is None:
-        SHARED.home = tmp_path_factory.mktemp("compositors")
-    yield SHARED
-    SHARED.close()
-
-
-# Asked of `compositors` by each test, so that a test finds a shared compositor that has exited
+# Asked of the registry by each test, so that a test finds a shared compositor that has exited
 # under an earlier one named as such.
 @pytest.fixture
-def sway(compositors):
-    return compositors.get("sway")
+def sway(shared_desktops):
+    return shared_compositor(shared_desktops, "sway")
 
 
 @pytest.fixture
-def labwc(compositors):
-    return compositors.get("labwc")
+def labwc(shared_desktops):
+    return shared_compositor(shared_desktops, "labwc")
 
 
 @pytest.fixture
-def weston(compositors):
-    return compositors.get("weston")
+def weston(shared_desktops):
+    return shared_compositor(shared_desktops, "weston")
 
 
 @pytest.fixture
@@ -209,12 +167,3 @@ def labwc_clients(labwc):
 @pytest.fixture
 def wlroots_clients(on_wlroots):
     yield from _clients_on(on_wlroots)
-
-
-_counter = itertools.count()
-
-
-@pytest.fixture
-def title(request):
-    """A title no other window of the run has."""
-    return f"velvane-{next(_counter)}-{request.node.name[:20]}"

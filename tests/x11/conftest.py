@@ -7,7 +7,6 @@ names what it needs of the window manager ("wm" for any, or a field of Manager, 
 window manager. VELVANE_X11_WMS (comma-separated) narrows the list, for instance to "openbox".
 """
 
-import itertools
 import os
 import pathlib
 import sys
@@ -18,14 +17,13 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_desktop import MANAGERS, Desktop  # noqa: E402
+from x11_desktop import MANAGERS  # noqa: E402
+from x11_fixtures import shared_desktop  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "fluxbox", "icewm", "twm", "i3", "jwm", "xfwm4", "xfconf-query", "dbus-daemon",
          "picom", "wmctrl", "xdotool", "xprop", "xwininfo", "xterm", "xmessage"]
 NARROWED = [wm for wm in os.environ.get("VELVANE_X11_WMS", "").split(",") if wm]
 KINDS = [kind for kind in MANAGERS if not NARROWED or kind in NARROWED]
-# A server without the extensions the backend prefers, to exercise its fallbacks.
-PLAIN_EXTENSIONS = ("Composite", "MIT-SHM", "X-Resource")
 
 
 def _has_x11_backend():
@@ -64,66 +62,20 @@ def pytest_collection_modifyitems(config, items):
         needed.mark_folder(items, pathlib.Path(__file__).resolve().parent, reason)
 
 
-class Desktops:
-    """Starts each kind of desktop once, on first use, and stops them all at the end."""
-
-    def __init__(self, home):
-        self.home = home
-        self.started = {}
-        self.failed = {}
-
-    def get(self, kind):
-        # A desktop that failed to start fails every test that needs it with the same error.
-        if kind in self.failed:
-            raise self.failed[kind]
-        if kind not in self.started:
-            home = self.home / kind
-            home.mkdir()
-            try:
-                if kind == "plain":
-                    self.started[kind] = Desktop("none", home, PLAIN_EXTENSIONS)
-                else:
-                    self.started[kind] = Desktop(kind, home)
-            except Exception as error:
-                self.failed[kind] = error
-                raise
-        return self.started[kind]
-
-    def close(self):
-        for desktop in self.started.values():
-            desktop.close()
-
-
 @pytest.fixture(scope="session")
-def desktops(tmp_path_factory):
-    started = Desktops(tmp_path_factory.mktemp("desktops"))
-    yield started
-    started.close()
-
-
-@pytest.fixture(scope="session")
-def desktop(request, desktops):
+def desktop(request, shared_desktops):
     """Each desktop the test applies to in turn (pytest_generate_tests)."""
-    return desktops.get(request.param)
+    return shared_desktop(shared_desktops, request.param)
 
 
 @pytest.fixture(scope="session")
-def openbox(desktops):
-    return desktops.get("openbox")
+def openbox(shared_desktops):
+    return shared_desktop(shared_desktops, "openbox")
 
 
 @pytest.fixture(scope="session")
-def plain(desktops):
-    return desktops.get("plain")
-
-
-_counter = itertools.count()
-
-
-@pytest.fixture
-def title(request):
-    """A title no other window of the run has."""
-    return f"velvane-{next(_counter)}-{request.node.name[:20]}"
+def plain(shared_desktops):
+    return shared_desktop(shared_desktops, "plain")
 
 
 class Clients:

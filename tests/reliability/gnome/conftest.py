@@ -11,5 +11,4 @@ for folder in (TESTS / "wayland", TESTS / "gnome", HERE):
     if str(folder) not in sys.path:
         sys.path.insert(0, str(folder))
 
-from gnome_fixtures import gnome, gnome_clients, on_gnome, own_shell, shells  # noqa: E402, F401
-from wayland_fixtures import title  # noqa: E402, F401  (fixture)
+from gnome_fixtures import gnome, gnome_clients, on_gnome, own_shell  # noqa: E402, F401

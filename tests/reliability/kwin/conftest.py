@@ -1,6 +1,7 @@
 """KWins for the KWin reliability tests, each started as Plasma's session starts it (through
-kwin_wayland_wrapper, tests/kwin/kwin_desktop.py): one shared by the folder's tests, and one of a
-test's own for a test that stops or kills it; and the clients a test opens, closed at its end,
+kwin_wayland_wrapper, tests/kwin/kwin_desktop.py): one shared by the folder's tests (through the
+session's registry, tests/kwin/kwin_fixtures.py), and one of a test's own for a test that stops or
+kills it; and the clients a test opens, closed at its end,
 which then waits until KWin lists none of their windows."""
 
 import pathlib
@@ -15,23 +16,20 @@ for folder in (TESTS / "wayland", TESTS / "kwin", HERE):
         sys.path.insert(0, str(folder))
 
 from kwin_desktop import KWin  # noqa: E402
-from kwin_reliability import Clients, need  # noqa: E402
-from wayland_fixtures import title  # noqa: E402, F401  (fixture)
+from kwin_fixtures import shared_kwin  # noqa: E402
+from kwin_reliability import RELIABILITY, Clients, need  # noqa: E402
 
 
 @pytest.fixture(scope="session")
-def kwin(tmp_path_factory):
+def kwin(shared_desktops):
     need(["foot"])
-    desktop = KWin(tmp_path_factory.mktemp("kwin-reliability"))
-    yield desktop
-    desktop.close()
+    return shared_kwin(shared_desktops, suite=RELIABILITY)
 
 
 @pytest.fixture
-def on_kwin(kwin, monkeypatch):
-    if kwin.process.poll() is not None:
-        raise AssertionError(f"the shared KWin exited during an earlier test: {kwin.log_text()}")
-    kwin.enter(monkeypatch)
+def on_kwin(kwin, shared_desktops, monkeypatch):
+    # Asked of the registry again, so that a KWin that exited under an earlier test is named so.
+    shared_kwin(shared_desktops, suite=RELIABILITY).enter(monkeypatch)
     return kwin
 
 

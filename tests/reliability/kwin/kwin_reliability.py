@@ -11,6 +11,9 @@ from kwin_desktop import NEEDS
 from wayland_desktop import read_line
 from wayland_fixtures import gtk_missing
 
+# The key of the folder's shared KWin among the session's (kwin_fixtures.shared_kwin).
+RELIABILITY = "kwin-reliability"
+
 
 def need(programs=(), reason=None):
     reason = reason or needed.reason_for([*NEEDS, *programs])

@@ -7,20 +7,16 @@ ungranted program (velvane's own call, then its helper's), or cancelled with KWi
 
 Under the sanitizers only the descriptors are checked, as their own bookkeeping grows memory."""
 
-import os
-
 import pytest
 
 import velvane
 from finder_calls import found
 from kwin_desktop import KWin
 from kwin_reliability import Clients, own_order, own_read
-from leakcheck import leftovers, raises
-from processes import wait_for
+from leak_table import Steady, assert_flat
+from leakcheck import raises
 from velvane.exceptions import PermissionDeniedException, WindowDoesNotValidException
 
-SANITIZED = bool(os.environ.get("VELVANE_SANITIZED"))
-MEGABYTE = 1 << 20
 REPEATS = 1000
 
 
@@ -61,44 +57,18 @@ def operations(kwin, unchecked_kwin):
 
 def kwin_operations(kwin, clients, cancelled):
     clients.foot("leak-steady")
-    finder = velvane.get_finder()
-    window = found(finder, "leak-steady")
-    order = own_order(kwin)
-    _, _, x, y, width, height = own_read(kwin, "leak-steady")
-    corners = [(x, y), (x + width, y), (x + width, y + height), (x, y + height)]
-    closing = clients.foot("leak-gone")
-    gone = found(finder, "leak-gone")
-    kwin.close_client(closing)
-    wait_for(lambda: not gone.is_valid(), "the closed window to be invalid")
-
-    def listing():
-        assert len(finder.get_all_windows()) == len(order)
-
-    def reading():
-        points = window.get_points()
-        assert [(p.x, p.y) for p in (points.left_top, points.right_top, points.right_bottom,
-                                     points.left_bottom)] == corners
-
-    def new_finder():
-        assert velvane.get_finder().get_all_titles() == order
-
+    steady = Steady(kwin, clients, own_order, own_read, REPEATS)
     yield {
-        "listing": (listing, REPEATS),
-        "read": (reading, REPEATS),
-        "capture-refused": (refused(PermissionDeniedException, "--grant", window.get_screenshot),
+        **steady.rows,
+        "capture-refused": (refused(PermissionDeniedException, "--grant", steady.window.get_screenshot),
                             REPEATS),
         "capture-cancelled": (refused(RuntimeError, "KWin cancelled the capture",
                                       cancelled.get_screenshot), REPEATS),
-        "closed-window": (raises(WindowDoesNotValidException, gone.get_title), REPEATS),
-        "new-finder": (new_finder, 300),
+        "closed-window": (raises(WindowDoesNotValidException, steady.gone.get_title), REPEATS),
     }
 
 
 @pytest.mark.parametrize("name", ["listing", "read", "capture-refused", "capture-cancelled",
                                   "closed-window", "new-finder"])
 def test_repeated_operation_leaves_memory_and_descriptors_flat(operations, name):
-    operation, repeats = operations[name]
-    grown, opened = leftovers(operation, repeats, warmup=max(5, repeats // 20))
-    assert opened == {}
-    if not SANITIZED:
-        assert grown < MEGABYTE
+    assert_flat(operations, name)

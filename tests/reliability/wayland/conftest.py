@@ -14,8 +14,8 @@ for folder in (HERE, WAYLAND_TESTS):
         sys.path.insert(0, str(folder))
 
 from wayland_fixtures import (  # noqa: E402, F401  (fixtures)
-    COMPOSITORS, compositors, labwc, labwc_clients, need, on_labwc, on_sway, on_wlroots, sway,
-    sway_clients, title, wlroots_clients)
+    COMPOSITORS, labwc, labwc_clients, need, on_labwc, on_sway, on_wlroots, sway,
+    sway_clients, wlroots_clients)
 
 
 @pytest.fixture(params=["sway", "labwc"])

@@ -4,20 +4,17 @@ file, pool, buffer and mapping released, each finder's sockets closed.
 
 Under the sanitizers only the descriptors are checked, as their own bookkeeping grows memory."""
 
-import os
-
 import pytest
 
 import velvane
-from leakcheck import leftovers, raises
+from leak_table import assert_flat
+from leakcheck import raises
 from processes import wait_for
 from velvane.exceptions import WindowDoesNotValidException
 from wayland_desktop import centre, rgb
-from wayland_fixtures import Clients
+from wayland_fixtures import Clients, shared_compositor
 from wayland_reliability import found, small_window
 
-SANITIZED = bool(os.environ.get("VELVANE_SANITIZED"))
-MEGABYTE = 1 << 20
 COLOUR = "d2691e"
 
 
@@ -28,8 +25,8 @@ def captured(window):
 
 
 @pytest.fixture(scope="module", params=["sway", "labwc"])
-def operations(request, compositors):
-    compositor = compositors.get(request.param)
+def operations(request, shared_desktops):
+    compositor = shared_compositor(shared_desktops, request.param)
     clients = Clients(compositor)
     with pytest.MonkeyPatch.context() as patch:
         compositor.enter(patch)
@@ -53,8 +50,4 @@ def operations(request, compositors):
 
 @pytest.mark.parametrize("name", ["listing", "capture", "closed-window", "new-finder"])
 def test_repeated_operation_leaves_memory_and_descriptors_flat(operations, name):
-    operation, repeats = operations[name]
-    grown, opened = leftovers(operation, repeats, warmup=max(5, repeats // 20))
-    assert opened == {}
-    if not SANITIZED:
-        assert grown < MEGABYTE
+    assert_flat(operations, name)

@@ -11,8 +11,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import needed  # noqa: E402
 import velvane  # noqa: E402
-from x11_reliability import XClient, finder_on  # noqa: E402
+from x11_reliability import RELIABILITY, XClient, finder_on  # noqa: E402
 from x11_desktop import Desktop  # noqa: E402
+from x11_fixtures import shared_desktop  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "fluxbox", "wmctrl", "xprop", "xwininfo"]
 
@@ -40,11 +41,10 @@ def pytest_collection_modifyitems(config, items):
 
 
 @pytest.fixture(scope="session")
-def openbox(tmp_path_factory):
-    """One openbox desktop shared by the tests that leave its window manager alone."""
-    desktop = Desktop("openbox", tmp_path_factory.mktemp("openbox"))
-    yield desktop
-    desktop.close()
+def openbox(shared_desktops):
+    """The suite's one openbox desktop (tests/processes.py), for the tests that leave its window
+    manager alone."""
+    return shared_desktop(shared_desktops, "openbox", RELIABILITY)
 
 
 @pytest.fixture

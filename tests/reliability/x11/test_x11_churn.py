@@ -12,8 +12,8 @@ import pytest
 from together import run_together
 from velvane.exceptions import WindowDoesNotFoundException, WindowDoesNotValidException
 from velvane.geometry import Point
-from x11_reliability import XClient, finder_on, found
-from x11_desktop import Desktop
+from x11_reliability import RELIABILITY, XClient, finder_on, found
+from x11_fixtures import shared_desktop
 from processes import stop
 
 QUERIES = [
@@ -25,13 +25,9 @@ QUERIES = [
 
 
 @pytest.fixture(scope="module", params=["openbox", "fluxbox", "none"])
-def churned(request, tmp_path_factory):
-    if request.param == "openbox":
-        yield request.getfixturevalue("openbox")
-        return
-    desktop = Desktop(request.param, tmp_path_factory.mktemp(request.param))
-    yield desktop
-    desktop.close()
+def churned(request, shared_desktops):
+    """The suite's shared desktop of each kind (tests/processes.py)."""
+    return shared_desktop(shared_desktops, request.param, RELIABILITY)
 
 
 @pytest.fixture

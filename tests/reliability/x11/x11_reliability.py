@@ -15,6 +15,8 @@ from velvane.exceptions import WindowDoesNotValidException  # noqa: E402
 from processes import wait_for  # noqa: E402
 from Xlib import X, display  # noqa: E402
 
+# The key of the suite's shared desktops among the session's (x11_fixtures.shared_desktop).
+RELIABILITY = "x11-reliability"
 # Properties go out in pieces that fit a core request, appended one after another.
 PIECE = 1 << 16
 

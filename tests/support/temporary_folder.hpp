@@ -1,4 +1,4 @@
-// A private folder for one test, removed with everything in it afterwards.
+// A private folder for one test or double, removed with everything in it afterwards.
 #pragma once
 
 #include <stdlib.h>
@@ -11,9 +11,12 @@ namespace velvane::testing_support {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velvane-kwin-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    // Made in the system's temporary folder as velvane-`purpose`-XXXXXX, which says in a
+    // listing of /tmp whose folder a leftover is.
+    explicit TemporaryFolder(const std::string& purpose = "test") {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("velvane-" + purpose + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder for " + purpose);
         path_ = pattern;
     }
     ~TemporaryFolder() {
