@@ -13,6 +13,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent / "wayland"))
 
 import needed  # noqa: E402
+import releases  # noqa: E402
 from kwin_desktop import NEEDS, KWin  # noqa: E402
 
 CLIENT_TOOLS = {"foot": ["foot"], "xterm": ["xterm"], "gtk": []}
@@ -39,9 +40,9 @@ def launch():
 
 @pytest.fixture
 def kwin(kwin_session, launch, tmp_path_factory):
-    reason = needed.reason_for(NEEDS)
-    if reason:
-        needed.unavailable(reason)
+    missing = releases.missing(NEEDS)
+    if missing:
+        needed.unavailable("missing: " + ", ".join(missing))
     if launch in Shared.failed:
         raise Shared.failed[launch]
     if launch not in Shared.kwins:

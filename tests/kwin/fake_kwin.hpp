@@ -92,7 +92,7 @@ enum class Play {
     silent,        // loads and "runs" the script, which never calls back
     spoof,         // another connection answers first with the token, then the script answers
     spoof_alone,   // another connection answers with the token; the script never does
-    plasma5,       // loads, but runs scripts at /<id> as Plasma 5 did
+    plasma5,       // says it is KWin 5.27, and offers scripts at /<id>, listed under /
     vanish,        // leaves the bus once the script runs
     vanish_on_run, // leaves the bus when asked to run the script, without answering
     freeze,        // stops answering anything for a while when asked to run the script
@@ -189,6 +189,8 @@ private:
         dbus::ExportedObject scripting(*bus, "/Scripting", [&](dbus::Message& call) {
             scripting_call(*bus, call);
         });
+        // The root lists KWin's objects: Plasma 5's scripts' among them.
+        dbus::ExportedObject root(*bus, "/", [&](dbus::Message& call) { root_call(call); });
         // KWin's own D-Bus object: its version (supportInformation), and the window
         // information of the block below.
         dbus::ExportedObject kwin_object(*bus, "/KWin", [&](dbus::Message& call) {
@@ -232,6 +234,16 @@ private:
             }
         }
         objects_.clear();
+    }
+
+    void root_call(dbus::Message& call) {
+        if (std::string(sd_bus_message_get_member(call.get())) != "Introspect")
+            throw std::runtime_error("the stand-in's root has no such method");
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string listing = "<node>\n  <node name=\"KWin\"/>\n  <node name=\"Scripting\"/>\n";
+        for (const auto& [id, object] : objects_)
+            if (play_ == Play::plasma5) listing += "  <node name=\"" + std::to_string(id) + "\"/>\n";
+        dbus::reply_string(call, listing + "</node>\n");
     }
 
     void scripting_call(dbus::Bus& bus, dbus::Message& call) {

@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 
+import releases
 from processes import DEADLINE, stop, wait_for
 
 CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
@@ -26,7 +27,8 @@ CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
 SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
            "DBUS_SESSION_BUS_ADDRESS", "LD_PRELOAD")
 SOCKET = "velvane-kwin"
-# What a KWin of the tests needs besides its clients (gdbus runs the tests' own scripts).
+# What a KWin of the tests needs in the desktops' root besides its clients (gdbus runs the
+# tests' own scripts).
 NEEDS = ["kwin_wayland", "kwin_wayland_wrapper", "Xwayland", "dbus-daemon", "gdbus"]
 # How KWin is started: as Plasma's session does, or kwin_wayland alone.
 LAUNCHES = ("wrapper", "direct")
@@ -112,8 +114,9 @@ class KWin:
 
     def _start_bus(self):
         socket = self.runtime / "bus"
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     f"--address=unix:path={socket}"], env=self.env,
+        self.bus = subprocess.Popen(releases.command(
+                                        ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                         f"--address=unix:path={socket}"]), env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: self._alive(self.bus, "dbus-daemon") and socket.is_socket(),
                  "the private dbus-daemon to listen")
@@ -136,13 +139,15 @@ class KWin:
         tell.chmod(0o700)
         if self.launch == "wrapper":
             # The wrapper ignores --socket and takes the first free wayland-N itself.
-            self.process = subprocess.Popen(["kwin_wayland_wrapper", *HEADLESS, str(tell)],
+            self.process = subprocess.Popen(releases.command(["kwin_wayland_wrapper", *HEADLESS,
+                                                              str(tell)]),
                                             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
             self.socket = wait_for(lambda: self._alive(self.process, "kwin_wayland_wrapper") and
                                    self._socket_of(self.process.pid),
                                    "KWin's wrapper to offer a Wayland socket")
         else:
-            self.process = subprocess.Popen(["kwin_wayland", *HEADLESS, "--socket", SOCKET, str(tell)],
+            self.process = subprocess.Popen(releases.command(["kwin_wayland", *HEADLESS, "--socket",
+                                                              SOCKET, str(tell)]),
                                             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
             wait_for(lambda: self._alive(self.process, "kwin_wayland") and (self.runtime / SOCKET).is_socket(),
                      "KWin to offer its Wayland socket")
@@ -209,8 +214,10 @@ class KWin:
     # KWin's own answers.
 
     def gdbus(self, path, method, *args):
-        result = subprocess.run(["gdbus", "call", "--session", "--timeout", "5", "--dest",
-                                 "org.kde.KWin", "--object-path", path, "--method", method, *args],
+        result = subprocess.run(releases.command(
+                                    ["gdbus", "call", "--session", "--timeout", "5", "--dest",
+                                     "org.kde.KWin", "--object-path", path, "--method", method,
+                                     *args]),
                                 env=self.env, capture_output=True, text=True, timeout=DEADLINE)
         if result.returncode != 0:
             raise AssertionError(f"gdbus {method} failed: {result.stderr}")
@@ -269,8 +276,9 @@ print("velvane-test MARK " + JSON.stringify(done));
 
     def loaded_scripts(self):
         """The objects of the scripts KWin has loaded now (Script<id> under /Scripting)."""
-        result = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kde.KWin",
-                                 "--object-path", "/Scripting"], env=self.env, capture_output=True,
+        result = subprocess.run(releases.command(["gdbus", "introspect", "--session", "--dest",
+                                                  "org.kde.KWin", "--object-path", "/Scripting"]),
+                                env=self.env, capture_output=True,
                                 text=True, timeout=DEADLINE, check=True)
         return [line.split()[1] for line in result.stdout.splitlines()
                 if line.strip().startswith("node Script")]
