@@ -487,14 +487,20 @@ private:
         check(sd_bus_message_new_method_return(call.get(), &created));
         dbus::Message reply(created);
         check(sd_bus_message_open_container(reply.get(), 'a', "{sv}"));
-        if (id == window_a()["id"] || id == kDockId) append_alpha_info(reply, id == kDockId ? 2 : 0);
+        bool plasma5;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            plasma5 = play_ == Play::plasma5;
+        }
+        if (id == window_a()["id"] || id == kDockId)
+            append_alpha_info(reply, id == kDockId ? 2 : 0, plasma5);
         check(sd_bus_message_close_container(reply.get()));
         check(sd_bus_send(nullptr, reply.get(), nullptr));
     }
 
     // KWin 6's fields for alpha: the frame in floating point, the kind as NET::WindowType, and
     // values velvane does not read (a string list among them).
-    static void append_alpha_info(dbus::Message& reply, int type) {
+    static void append_alpha_info(dbus::Message& reply, int type, bool plasma5) {
         auto entry = [&](const char* key, const char* signature, auto... value) {
             check(sd_bus_message_open_container(reply.get(), 'e', "sv"));
             check(sd_bus_message_append(reply.get(), "s", key));
@@ -506,7 +512,7 @@ private:
         entry("desktops", "as", 1, "desktop-1");
         entry("height", "d", 200.0);
         entry("minimized", "b", 0);
-        entry("pid", "i", 101);
+        if (!plasma5) entry("pid", "i", 101);  // KWin 5.27's map has no pid
         entry("type", "i", type);
         entry("uuid", "s", window_a()["id"].get<std::string>().c_str());
         entry("width", "d", 300.0);

@@ -13,6 +13,7 @@ import itertools
 import json
 import os
 import pathlib
+import re
 import socket
 import struct
 import subprocess
@@ -35,19 +36,44 @@ LAUNCHES = ("wrapper", "direct")
 HEADLESS = ["--virtual", "--width", "1280", "--height", "720", "--xwayland", "--no-lockscreen",
             "--no-global-shortcuts", "--no-kactivities"]
 
+# What the tests' own scripts start with: KWin's windows bottom to top as KWin stacks them
+# (`stacking()`), a window's own title (`title(w)`), its maximisation (`maximized(w)`, the
+# MaximizeMode bits), activating and raising it (`activate(w)`, `raiseWindow(w)`), in each
+# KWin's names. Plasma 5's scripts have no maximisation: its getWindowInfo tells it
+# (KWin.stacking() fills it in).
+PRELUDES = {
+    "plasma6": """
+function stacking() { return workspace.stackingOrder; }
+function title(w) { return w.captionNormal; }
+function maximized(w) { return w.maximizeMode; }
+function activate(w) { workspace.activeWindow = w; }
+function raiseWindow(w) { workspace.raiseWindow(w); }
+""",
+    "plasma5": """
+function stacking() {
+    var order = workspace.clientList().slice();
+    order.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+    return order;
+}
+function title(w) { return w.caption; }
+function maximized(w) { return null; }
+function activate(w) { workspace.activeClient = w; }
+function raiseWindow(w) { workspace.activeClient = w; workspace.slotWindowRaise(); }
+""",
+}
 # The test's own view of KWin's windows, bottom to top as KWin stacks them; MARK is replaced by
 # a fresh number so that each answer is told from an earlier one in the log.
 LISTING = """
-var order = workspace.stackingOrder, found = [];
+var order = stacking(), found = [];
 for (var i = 0; i < order.length; i++) {
     var w = order[i], f = w.frameGeometry;
     if (w.deleted || !(w.normalWindow || w.dialog)) continue;
-    found.push({title: w.captionNormal, pid: w.pid, x: f.x, y: f.y, width: f.width,
+    found.push({title: title(w), pid: w.pid, x: f.x, y: f.y, width: f.width,
                 height: f.height, min_width: w.minSize.width, min_height: w.minSize.height,
                 max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized,
-                maximized: w.maximizeMode, active: w.active, keepAbove: w.keepAbove,
+                maximized: maximized(w), active: w.active, keepAbove: w.keepAbove,
                 fullScreen: w.fullScreen, resourceClass: w.resourceClass,
-                xwayland: w.resourceClass === "xterm"});
+                xwayland: w.resourceClass === "xterm", uuid: w.internalId.toString()});
 }
 print("velvane-test MARK " + JSON.stringify(found));
 """
@@ -99,12 +125,15 @@ class KWin:
         self.clients = []
         self.marks = itertools.count()
         self.env = {k: v for k, v in os.environ.items() if k not in SESSION}
+        # Plasma 5's KWin logs a script's print() as a debug message of its scripting.
         self.env.update(XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
-                        XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1")
+                        XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1",
+                        QT_LOGGING_RULES="kwin_scripting.debug=true")
         self.log_path = self.home / "kwin.log"
         self.log = open(self.log_path, "wb")
         self.bus = None
         self.process = None
+        self._dialect = None
         try:
             self._start_bus()
             self._start_kwin()
@@ -223,18 +252,30 @@ class KWin:
             raise AssertionError(f"gdbus {method} failed: {result.stderr}")
         return result.stdout.strip()
 
+    def dialect(self):
+        """"plasma5" or "plasma6": the scripting of this KWin, from its own version."""
+        if self._dialect is None:
+            text = self.gdbus("/KWin", "org.kde.KWin.supportInformation")
+            self._dialect = "plasma5" if "KWin version: 5." in text else "plasma6"
+        return self._dialect
+
+    def script_object(self, script_id):
+        """Where KWin offers the script it numbered `script_id`."""
+        return f"/{script_id}" if self.dialect() == "plasma5" else f"/Scripting/Script{script_id}"
+
     def script(self, source):
-        """Runs a script of the test's own in KWin; what it prints after the mark, parsed."""
+        """Runs a script of the test's own in KWin, after the prelude of its dialect; what it
+        prints after the mark, parsed."""
         mark = f"m{next(self.marks)}"
         path = self.home / f"test-script-{mark}.js"
-        path.write_text(source.replace("MARK", mark))
+        path.write_text(PRELUDES[self.dialect()] + source.replace("MARK", mark))
         name = f"velvane-test-{mark}"
         self.log.flush()
         start = self.log_path.stat().st_size
         loaded = self.gdbus("/Scripting", "org.kde.kwin.Scripting.loadScript", str(path), name)
         script_id = int(loaded.strip("(),"))
         try:
-            self.gdbus(f"/Scripting/Script{script_id}", "org.kde.kwin.Script.run")
+            self.gdbus(self.script_object(script_id), "org.kde.kwin.Script.run")
             prefix = f"velvane-test {mark} "
             line = wait_for(lambda: self._logged(prefix, start), "the test's KWin script")
             return json.loads(line.split(prefix, 1)[1])
@@ -254,7 +295,22 @@ class KWin:
 
     def stacking(self):
         """KWin's windows, bottom to top, as KWin itself describes them."""
-        return self.script(LISTING)
+        windows = self.script(LISTING)
+        for window in windows:
+            uuid = window.pop("uuid")
+            if window["maximized"] is None:
+                window["maximized"] = self.maximize_mode(uuid)
+        return windows
+
+    def maximize_mode(self, uuid):
+        """A window's MaximizeMode bits (horizontal 2, vertical 1) from getWindowInfo."""
+        info = self.gdbus("/KWin", "org.kde.KWin.getWindowInfo", uuid)
+        mode = 0
+        for key, bit in (("maximizeHorizontal", 2), ("maximizeVertical", 1)):
+            found = re.search(rf"'{key}': <(\w+)>", info)
+            if found and found.group(1) not in ("0", "false"):
+                mode |= bit
+        return mode
 
     def window(self, title):
         return next((w for w in self.stacking() if w["title"] == title), None)
@@ -263,10 +319,10 @@ class KWin:
         """Runs `statement` in KWin on the window titled `title` (as `w`): a change the desktop
         makes itself, not velvane."""
         done = self.script(f"""
-var order = workspace.stackingOrder, done = false;
+var order = stacking(), done = false;
 for (var i = 0; i < order.length; i++) {{
     var w = order[i];
-    if (w.deleted || w.captionNormal !== {json.dumps(title)}) continue;
+    if (w.deleted || title(w) !== {json.dumps(title)}) continue;
     {statement};
     done = true;
 }}

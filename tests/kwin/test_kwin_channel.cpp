@@ -165,8 +165,12 @@ TEST_F(KWinChannel, SpeaksPlasma5sDialectToKWin527) {
     FakeKWin kwin(bus, Play::plasma5);
     FinderKWin finder(bus.connect(), kTimeout);
     EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
-    finder.get_all_windows()[0]->move(core::Point(3, 4));
-    ASSERT_EQ(kwin.seen().size(), 3u);
+    auto alpha = finder.get_all_windows()[0];
+    alpha->move(core::Point(3, 4));
+    // Its getWindowInfo has no pid: a round tells it.
+    EXPECT_EQ(*alpha->get_process_id(), 101);
+    EXPECT_EQ(*alpha->get_title(), "alpha");
+    ASSERT_EQ(kwin.seen().size(), 4u);
     for (const auto& seen : kwin.seen()) {
         EXPECT_EQ(seen.text, script_source(quoted_value(seen.text, "service"),
                                            quoted_value(seen.text, "token"), Dialect::plasma5));

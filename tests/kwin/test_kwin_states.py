@@ -73,7 +73,7 @@ def test_the_active_window_is_the_one_kwin_activated(clients, title):
     finder = velvane.get_finder()
     windows = [finder.get_window_by_title(c.title) for c in opened]
     for client in reversed(opened):
-        clients.kwin.act(client.title, "workspace.activeWindow = w")
+        clients.kwin.act(client.title, "activate(w)")
         wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate it")
         assert clients.kwin.stacking()[-1]["title"] == opened[0].title
         assert finder.get_active_window().get_title() == client.title
@@ -143,7 +143,7 @@ def test_always_on_top_stays_above_a_window_kwin_raises(clients, title, kind):
     other = clients.open("gtk", f"{title} other")
     window = velvane.get_finder().get_window_by_title(client.title)
     top = lambda: clients.kwin.stacking()[-1]["title"]  # noqa: E731
-    raise_other = "workspace.activeWindow = w; workspace.raiseWindow(w)"
+    raise_other = "activate(w); raiseWindow(w)"
 
     window.set_always_on_top(True)
     wait_for(lambda: clients.kwin.window(client.title)["keepAbove"], "KWin to keep it above")
