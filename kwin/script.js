@@ -25,8 +25,14 @@
                 order.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
                 return order;
             },
-            // Plasma 5's caption is the client's own title, as its getWindowInfo gives it.
-            title: function (w) { return w.caption; },
+            // Plasma 5 tells scripts no captionNormal: its caption has " (Not Responding)"
+            // (in the user's language) after the title while the client does not answer.
+            title: function (w) {
+                var caption = w.caption, at = caption.lastIndexOf(" (");
+                if (!w.unresponsive || at < 0 || caption.charAt(caption.length - 1) !== ")")
+                    return caption;
+                return caption.substring(0, at);
+            },
             // NOTE: Plasma 5 tells scripts no client geometry. A Wayland client's buffer
             // inside the frame is the client's area; a buffer around it has the client's
             // own shadow, and an X11 window's buffer is its frame, decoration included: the

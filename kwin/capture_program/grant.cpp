@@ -28,6 +28,8 @@ namespace {
 constexpr auto kCacheRebuild = std::chrono::seconds(60);
 // How long KWin may take to read the rebuilt cache before --grant gives up on it.
 constexpr auto kHonoured = std::chrono::seconds(15);
+// How long KWin may take to tell its version, which names the cache to rebuild.
+constexpr auto kAskKWin = std::chrono::seconds(3);
 
 [[noreturn]] void throw_errno(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -90,31 +92,43 @@ void write_atomically(const std::string& file, const std::string& text) {
     }
 }
 
-// Runs kbuildsycoca6 from PATH, if there is one; what came of it, for the user.
+std::string rebuild_cache(const std::string& name);
+
+// NOTE: KWin reads the grant from KDE Frameworks' cache of desktop files, which Plasma 5's
+// kbuildsycoca5 and Plasma 6's kbuildsycoca6 each keep in a file of their own: the running
+// KWin's is rebuilt, or, with no KWin to ask, each one found.
 std::string rebuild_cache() {
+    const auto dialect = running_kwin_dialect(kAskKWin);
+    if (dialect) return rebuild_cache(*dialect == Dialect::plasma5 ? "kbuildsycoca5" : "kbuildsycoca6");
+    std::string six = rebuild_cache("kbuildsycoca6"), five = rebuild_cache("kbuildsycoca5");
+    return six + "; " + five;
+}
+
+// Runs `name` (a kbuildsycoca) from PATH, if there is one; what came of it, for the user.
+std::string rebuild_cache(const std::string& name) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char program[] = "kbuildsycoca6";
-    char* argv[] = {program, nullptr};
+    std::string program = name;
+    char* argv[] = {program.data(), nullptr};
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return "kbuildsycoca6 is not on PATH; KDE's cache catches up within a moment";
+    if (error != 0) return name + " is not on PATH; KDE's cache catches up within a moment";
     const auto deadline = std::chrono::steady_clock::now() + kCacheRebuild;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) != pid) {
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return "kbuildsycoca6 took too long and was stopped; KDE's cache catches up within a moment";
+            return name + " took too long and was stopped; KDE's cache catches up within a moment";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "KDE's cache is rebuilt (kbuildsycoca6)";
-    return "kbuildsycoca6 failed; KDE's cache catches up within a moment";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "KDE's cache is rebuilt (" + name + ")";
+    return name + " failed; KDE's cache catches up within a moment";
 }
 
 int complain(const std::exception& error) {

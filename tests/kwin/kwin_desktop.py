@@ -33,6 +33,26 @@ SOCKET = "velvane-kwin"
 NEEDS = ["kwin_wayland", "kwin_wayland_wrapper", "Xwayland", "dbus-daemon", "gdbus"]
 # How KWin is started: as Plasma's session does, or kwin_wayland alone.
 LAUNCHES = ("wrapper", "direct")
+# What a release's KWin does otherwise than forky's, by KWin's version, found by trying; the
+# tests assert what velvane answers there (KWin's own answer) instead.
+#   x11_increments_kept: maximising an X11 client (xterm) keeps its resize increments, so the
+#     frame falls short of the output by part of a character cell (1276x719 at 2,0 here);
+#   x11_self_maximise_unseen: an xterm that fills the output itself (-maximized) is left
+#     unmaximised (maximizeMode 0);
+#   x11_script_fullscreen_refused: a script cannot make a maximised xterm fullscreen;
+#   class_lowercased: KWin lowercases resourceClass ("xterm" for WM_CLASS's "XTerm").
+KWIN_DIFFERENCES = {
+    (5, 27): {"x11_increments_kept", "x11_self_maximise_unseen", "x11_script_fullscreen_refused",
+              "class_lowercased"},
+}
+
+
+def kwin_differs(what):
+    """Whether the release's KWin has the difference `what` of KWIN_DIFFERENCES."""
+    version = releases.version("kwin-wayland") or ()
+    return what in KWIN_DIFFERENCES.get(tuple(version[:2]), set())
+
+
 HEADLESS = ["--virtual", "--width", "1280", "--height", "720", "--xwayland", "--no-lockscreen",
             "--no-global-shortcuts", "--no-kactivities"]
 
@@ -198,8 +218,10 @@ class KWin:
         if self.launch == "direct":
             return self.process.pid
         children = pathlib.Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
+        # Its comm, not its exe: a kwin_wayland that got its file capability (cap_sys_nice) is
+        # not dumpable, and its exe link cannot be read.
         for pid in map(int, children.read_text().split()):
-            if pathlib.Path(f"/proc/{pid}/exe").resolve().name == "kwin_wayland":
+            if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "kwin_wayland":
                 return pid
         raise AssertionError("KWin's wrapper runs no kwin_wayland")
 
@@ -374,7 +396,9 @@ print("velvane-test MARK " + JSON.stringify(done));
         return self.wait_mapped(client)
 
     def gtk(self, title, size="320x240"):
-        env = dict(self.env, GDK_BACKEND="wayland")
+        # GTK loads its icons through glycin, whose bubblewrap sandbox cannot start for the
+        # unprivileged user the releases' suites run as (GTK then aborts).
+        env = dict(self.env, GDK_BACKEND="wayland", GLYCIN_DISABLE_SANDBOX="1")
         client = self.spawn([sys.executable, str(CLIENTS / "gtk_window.py"), title, "cc3311", size],
                             title, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         return self.wait_mapped(client)
