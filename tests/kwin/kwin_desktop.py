@@ -40,10 +40,11 @@ LAUNCHES = ("wrapper", "direct")
 #   x11_self_maximise_unseen: an xterm that fills the output itself (-maximized) is left
 #     unmaximised (maximizeMode 0);
 #   x11_script_fullscreen_refused: a script cannot make a maximised xterm fullscreen;
-#   class_lowercased: KWin lowercases resourceClass ("xterm" for WM_CLASS's "XTerm").
+#   x11_class_lowercased: KWin lowercases an X11 client's resourceClass ("xterm" for
+#     WM_CLASS's "XTerm"; a Wayland app_id keeps its case).
 KWIN_DIFFERENCES = {
     (5, 27): {"x11_increments_kept", "x11_self_maximise_unseen", "x11_script_fullscreen_refused",
-              "class_lowercased"},
+              "x11_class_lowercased"},
 }
 
 
@@ -396,9 +397,7 @@ print("velvane-test MARK " + JSON.stringify(done));
         return self.wait_mapped(client)
 
     def gtk(self, title, size="320x240"):
-        # GTK loads its icons through glycin, whose bubblewrap sandbox cannot start for the
-        # unprivileged user the releases' suites run as (GTK then aborts).
-        env = dict(self.env, GDK_BACKEND="wayland", GLYCIN_DISABLE_SANDBOX="1")
+        env = dict(self.env, GDK_BACKEND="wayland")
         client = self.spawn([sys.executable, str(CLIENTS / "gtk_window.py"), title, "cc3311", size],
                             title, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         return self.wait_mapped(client)

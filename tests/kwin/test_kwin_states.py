@@ -137,7 +137,7 @@ def test_no_active_window_when_kwin_has_none(clients, title):
     ("xterm", ("-class", "VelvaneTerm"), "VelvaneTerm"),
 ], ids=["foot", "foot_app_id", "gtk", "xterm", "xterm_class"])
 def test_the_class_is_the_clients_own(clients, title, kind, options, expected):
-    if kwin_differs("class_lowercased"):
+    if kind == "xterm" and kwin_differs("x11_class_lowercased"):
         expected = expected.lower()
     client = clients.open(kind, f"{title} {kind}", *options)
     window = velvane.get_finder().get_window_by_title(client.title)
