@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -176,6 +177,30 @@ TEST_F(KWinChannel, SpeaksPlasma5sDialectToKWin527) {
                                            quoted_value(seen.text, "token"), Dialect::plasma5));
         EXPECT_FALSE(seen.task.empty()) << "a round's script did not run";
     }
+    expect_clean(kwin);
+}
+
+// VELVANE_KWIN_DEBUG prints each round, task and answer or failure, for a user's bug report;
+// unset, a round prints nothing.
+TEST_F(KWinChannel, DebugSwitchPrintsEachRound) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::answer);
+    setenv("VELVANE_KWIN_DEBUG", "1", 1);
+    FinderKWin debugged(bus.connect(), kTimeout);
+    unsetenv("VELVANE_KWIN_DEBUG");
+    FinderKWin quiet(bus.connect(), kTimeout);
+    ::testing::internal::CaptureStderr();
+    debugged.get_all_titles();
+    kwin.play(Play::fail);
+    EXPECT_THROW(debugged.get_all_titles(), std::runtime_error);
+    kwin.play(Play::answer);
+    quiet.get_all_titles();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(printed, HasSubstr("velvane KWin round (plasma6): task {\"op\":\"list\"} -> answer "
+                                   "{\"windows\":[{"));
+    EXPECT_THAT(printed, HasSubstr("velvane KWin round (plasma6): task {\"op\":\"list\"} -> failed: "
+                                   "velvane's KWin script failed: TypeError"));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << printed;
     expect_clean(kwin);
 }
 
