@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "kwin/channel_debug.hpp"
+#include "kwin/dialect.hpp"
 #include "kwin/script.hpp"
 
 namespace velvane::kwin {
@@ -62,15 +64,17 @@ nlohmann::json read_answer(const std::string& text) {
     return answer;
 }
 
-// KWin's own list of its scripts' objects (the introspection of /Scripting), asked for without
-// waiting so that KWin answers it just before the load sent next, and read once that load's
-// reply is in.
+// KWin's own list of its scripts' objects (the introspection of /Scripting, or of / in Plasma
+// 5), asked for without waiting so that KWin answers it just before the load sent next, and
+// read once that load's reply is in.
 class ScriptObjects {
 public:
-    ScriptObjects(const dbus::Bus& bus, const std::string& kwin, Clock::time_point deadline)
-        : bus_(bus) {
-        auto call = bus.method_call({kwin, "/Scripting", "org.freedesktop.DBus.Introspectable"},
-                                    "Introspect");
+    ScriptObjects(const dbus::Bus& bus, const std::string& kwin, Dialect dialect,
+                  Clock::time_point deadline)
+        : bus_(bus), dialect_(dialect) {
+        auto call = bus.method_call(
+            {kwin, script_objects_parent(dialect), "org.freedesktop.DBus.Introspectable"},
+            "Introspect");
         dbus::check(sd_bus_call_async(bus.get(), &slot_, call.get(), &ScriptObjects::on_reply, this,
                                       microseconds_until(deadline)),
                     "asking KWin for its scripts");
@@ -86,7 +90,7 @@ public:
         if (out_of_memory_) throw std::bad_alloc();
         if (!failure_.empty())
             throw std::runtime_error("KWin did not list its scripts: " + failure_);
-        return lists_script_object(listing_, id);
+        return lists_script_object(dialect_, listing_, id);
     }
 
 private:
@@ -108,6 +112,7 @@ private:
     }
 
     const dbus::Bus& bus_;
+    Dialect dialect_;
     sd_bus_slot* slot_ = nullptr;
     bool answered_ = false;
     bool out_of_memory_ = false;
@@ -115,20 +120,16 @@ private:
     std::string failure_;
 };
 
-// Whether the KWin at `kwin` says it is older than Plasma 6's (supportInformation's "KWin
-// version: " line); false when it does not say.
-bool is_before_plasma6(const dbus::Bus& bus, const std::string& kwin, Clock::time_point deadline) {
+// The dialect the KWin at `kwin` speaks, from its own version (supportInformation); nullopt
+// when it does not say.
+std::optional<Dialect> ask_dialect(const dbus::Bus& bus, const std::string& kwin,
+                                   Clock::time_point deadline) {
     try {
         auto call = bus.method_call({kwin, "/KWin", "org.kde.KWin"}, "supportInformation");
-        const std::string text = bus.call(call, deadline).read_string();
-        const std::string mark = "KWin version: ";
-        auto at = text.find(mark);
-        if (at == std::string::npos) return false;
-        return std::stoi(text.substr(at + mark.size())) < 6;
-    } catch (const std::logic_error&) {
-        return false;
-    } catch (const dbus::CallError&) {
-        return false;
+        return dialect_of(bus.call(call, deadline).read_string());
+    } catch (const dbus::CallError& error) {
+        if (is_absent(error)) throw_kwin_absent();
+        return std::nullopt;
     }
 }
 
@@ -180,7 +181,7 @@ private:
 };
 
 Channel::Channel(dbus::Bus bus, std::chrono::milliseconds timeout)
-    : bus_(std::move(bus)), timeout_(timeout) {
+    : bus_(std::move(bus)), timeout_(timeout), debug_(debugging_rounds()) {
     object_ = std::make_unique<dbus::ExportedObject>(
         bus_, kAnswerPath, [this](dbus::Message& call) { serve(call); });
 }
@@ -232,6 +233,18 @@ void Channel::serve(dbus::Message& call) {
 }
 
 nlohmann::json Channel::run(const nlohmann::json& task) {
+    if (!debug_) return run_bounded(task);
+    try {
+        auto answer = run_bounded(task);
+        debug_round(dialect_, task.dump(), "answer " + answer.dump());
+        return answer;
+    } catch (const std::exception& error) {
+        debug_round(dialect_, task.dump(), std::string("failed: ") + error.what());
+        throw;
+    }
+}
+
+nlohmann::json Channel::run_bounded(const nlohmann::json& task) {
     const auto deadline = Clock::now() + timeout_;
     try {
         return round_trip(task, deadline);
@@ -252,7 +265,8 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task, Clock::time_point
     round.kwin = bus_.owner_of(kKWinName, deadline);
     if (round.kwin.empty()) throw_kwin_absent();
     watch(round.kwin);
-    ScriptFile file(round.token, script_source(bus_.unique_name(), round.token));
+    const Dialect dialect = this->dialect(round.kwin, deadline);
+    ScriptFile file(round.token, script_source(bus_.unique_name(), round.token, dialect));
     struct Current {
         Channel& channel;
         ~Current() { channel.round_ = nullptr; }
@@ -260,7 +274,7 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task, Clock::time_point
     round_ = &round;
 
     Loads loads(bus_, round.kwin);
-    load_and_start(round.kwin, file.path(), round.token, loads, deadline);
+    load_and_start(round.kwin, dialect, file.path(), round.token, loads, deadline);
     if (!bus_.serve_until([&] { return round.answer || round.lost; }, deadline))
         throw dbus::TimeoutError("its script never answered");
     if (!round.answer) throw_kwin_left();
@@ -271,15 +285,15 @@ nlohmann::json Channel::round_trip(const nlohmann::json& task, Clock::time_point
 // task first thing: a run() answered before the task was asked for ran another script's object
 // (or this one, started already by another program that took its number), so another load is
 // tried, each kept loaded until the round ends. The task goes to whichever asks first.
-void Channel::load_and_start(const std::string& kwin, const std::string& path,
+void Channel::load_and_start(const std::string& kwin, Dialect dialect, const std::string& path,
                              const std::string& token, Loads& loads, Clock::time_point deadline) {
     bool ran = false;
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
-        const Load load = this->load(kwin, path, loads.arm(token), deadline);
+        const Load load = this->load(kwin, dialect, path, loads.arm(token), deadline);
         // Where other programs load and unload as fast as velvane looks, KWin's list may show
         // an object that is gone by the load; after a few such loads the run() tells alone.
         if (load.listed_before && attempt < kLooks) continue;
-        if (!start(kwin, load.id, deadline)) continue;
+        if (!start(kwin, script_object(dialect, load.id), deadline)) continue;
         ran = true;
         bus_.serve_until([this] { return round_->handed || round_->lost; }, Clock::now());
         if (round_->handed || round_->lost) return;
@@ -291,9 +305,9 @@ void Channel::load_and_start(const std::string& kwin, const std::string& path,
         "other programs load and unload theirs)");
 }
 
-Channel::Load Channel::load(const std::string& kwin, const std::string& path,
+Channel::Load Channel::load(const std::string& kwin, Dialect dialect, const std::string& path,
                            const std::string& name, Clock::time_point deadline) const {
-    ScriptObjects before(bus_, kwin, deadline);
+    ScriptObjects before(bus_, kwin, dialect, deadline);
     auto call = bus_.method_call(scripting(kwin), "loadScript");
     call.append("ss", path.c_str(), name.c_str());
     std::int32_t id = -1;
@@ -313,20 +327,25 @@ Channel::Load Channel::load(const std::string& kwin, const std::string& path,
     return {id, before.had(id, deadline)};
 }
 
-bool Channel::start(const std::string& kwin, int id, Clock::time_point deadline) const {
-    const std::string path = script_object(id);
-    auto call = bus_.method_call({kwin, path, "org.kde.kwin.Script"}, "run");
+// NOTE: KWin lacks the script's object only when another program's load or unload came
+// between velvane's look and its load.
+bool Channel::start(const std::string& kwin, const std::string& object,
+                    Clock::time_point deadline) const {
+    auto call = bus_.method_call({kwin, object, "org.kde.kwin.Script"}, "run");
     try {
         bus_.call(call, deadline);
         return true;
     } catch (const dbus::CallError& error) {
         if (!is_missing_object(error)) throw;
+        return false;
     }
-    // Plasma 6's KWin lacks the object only when another program's load or unload came
-    // between velvane's look and its load; KWin's version tells that from Plasma 5's.
-    if (!is_before_plasma6(bus_, kwin, deadline)) return false;
-    throw std::runtime_error("this KWin runs scripts as KDE Plasma 5's does (it has no " + path +
-                             "); velvane serves KDE Plasma 6's KWin");
+}
+
+// Asked once: a finder talks to one kind of KWin, the one its wrapper restarts included. A
+// KWin that does not say its version is taken for Plasma 6's, and asked again next round.
+Dialect Channel::dialect(const std::string& kwin, Clock::time_point deadline) {
+    if (!dialect_) dialect_ = ask_dialect(bus_, kwin, deadline);
+    return dialect_.value_or(Dialect::plasma6);
 }
 
 }  // namespace velvane::kwin

@@ -55,7 +55,6 @@ int outer(double limit, double decoration) {
 
 // The frame, as the script's answer and getWindowInfo both name it.
 void read_frame(Description& d, const nlohmann::json& window, const char* source) {
-    d.pid = whole(number(window, "pid", source));
     d.x = whole(number(window, "x", source));
     d.y = whole(number(window, "y", source));
     d.width = whole(number(window, "width", source));
@@ -73,6 +72,7 @@ Description describe(const nlohmann::json& window) {
         throw std::runtime_error("velvane's KWin script gave a window without id or title");
     d.id = id->get<std::string>();
     d.title = title->get<std::string>();
+    d.pid = whole(number(window, "pid"));
     read_frame(d, window, kScript);
     const double width = number(window, "width"), height = number(window, "height");
     const double extra_width = width - number(window, "client_width");
@@ -98,6 +98,8 @@ std::optional<Description> describe_info(const std::string& id, const nlohmann::
     Description d;
     d.id = id;
     d.title = caption->get<std::string>();
+    d.pid_told = info.contains("pid");
+    if (d.pid_told) d.pid = whole(number(info, "pid", kInfo));
     read_frame(d, info, kInfo);
     return d;
 }

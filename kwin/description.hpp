@@ -13,6 +13,8 @@ struct Description {
     std::string id;  // KWin's internalId, "{uuid}"
     std::string title;
     int pid = 0;
+    // False for a getWindowInfo map without a pid: KWin 5.27's has none (its scripts tell it).
+    bool pid_told = true;
     // The frame, decoration included, in the workspace's logical pixels.
     int x = 0, y = 0, width = 0, height = 0;
     // The outer size limits: the client's with the decoration added.

@@ -65,12 +65,6 @@ void write_all(int fd, const std::string& text, const std::string& path) {
 
 }  // namespace
 
-std::string script_object(int id) { return "/Scripting/Script" + std::to_string(id); }
-
-bool lists_script_object(const std::string& introspection, int id) {
-    return introspection.find("<node name=\"Script" + std::to_string(id) + "\"") != std::string::npos;
-}
-
 std::string new_token() {
     unsigned char bytes[16];
     std::size_t got = 0;
@@ -89,7 +83,8 @@ std::string new_token() {
     return token;
 }
 
-std::string script_source(const std::string& unique_name, const std::string& token) {
+std::string script_source(const std::string& unique_name, const std::string& token,
+                          Dialect dialect) {
     // The two values go between double quotes in the script: their forms admit no quote,
     // backslash or line break.
     if (!is_unique_name(unique_name))
@@ -101,6 +96,7 @@ std::string script_source(const std::string& unique_name, const std::string& tok
     replace(source, "@TOKEN@", token);
     replace(source, "@PATH@", kAnswerPath);
     replace(source, "@INTERFACE@", kAnswerInterface);
+    replace(source, "@DIALECT@", dialect_name(dialect));
     return source;
 }
 

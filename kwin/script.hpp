@@ -3,24 +3,23 @@
 
 #include <string>
 
+#include "kwin/dialect.hpp"
+
 namespace velvane::kwin {
 
 // The D-Bus address the script answers at: velvane's exported object on its own connection.
 inline constexpr const char* kAnswerPath = "/org/velvane/KWin";
 inline constexpr const char* kAnswerInterface = "org.velvane.KWin";
 
-// The D-Bus object at which Plasma 6's KWin offers the script it numbered `id`.
-std::string script_object(int id);
-// Whether `introspection`, KWin's introspection of /Scripting, lists script `id`'s object.
-bool lists_script_object(const std::string& introspection, int id);
-
 // A fresh random token naming one call: 32 lowercase hex digits.
 std::string new_token();
 
-// The script for one call: velvane's fixed text, into which only the connection's unique name
-// (":1.42") and the call's token go, both checked against their strict forms. The task itself
-// reaches the script as a JSON document it asks for, never as source.
-std::string script_source(const std::string& unique_name, const std::string& token);
+// The script for one call: velvane's fixed text (kwin/script.js), into which only the
+// connection's unique name (":1.42"), the call's token, both checked against their strict
+// forms, and the KWin's dialect go. The task itself reaches the script as a JSON document it
+// asks for, never as source.
+std::string script_source(const std::string& unique_name, const std::string& token,
+                          Dialect dialect);
 
 // The script as a file KWin can read: created exclusively in XDG_RUNTIME_DIR, mode 0600,
 // named after the call's token, and removed with the object.

@@ -48,8 +48,10 @@ std::unique_ptr<std::string> WindowKWin::get_title() const {
     return std::make_unique<std::string>(info().title);
 }
 
+// NOTE: KWin 5.27's getWindowInfo has no pid; its script round tells it.
 std::unique_ptr<int> WindowKWin::get_process_id() const {
-    return std::make_unique<int>(info().pid);
+    auto d = info();
+    return std::make_unique<int>(d.pid_told ? d.pid : act({{"op", "describe"}}).pid);
 }
 
 std::unique_ptr<core::Size> WindowKWin::get_size() const {

@@ -95,7 +95,8 @@ nlohmann::json window_info(const dbus::Bus& bus, const std::string& id,
                              "org.freedesktop.DBus.Error.UnknownMethod",
                              "org.freedesktop.DBus.Error.UnknownInterface"}))
             throw std::runtime_error("this KWin offers no getWindowInfo on /KWin (" + error.name() +
-                                     "); velvane serves KDE Plasma 6's KWin");
+                                     "); velvane reads windows through the getWindowInfo of KDE Plasma 5.27's KWin and "
+                                     "later ones");
         throw std::runtime_error("KWin failed to read a window" +
                                  (error.reason().empty() ? "" : ": " + error.reason()) + " (" +
                                  error.name() + ")");

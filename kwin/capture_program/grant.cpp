@@ -27,6 +27,8 @@ namespace {
 constexpr auto kCacheRebuild = std::chrono::seconds(60);
 // How long KWin may take to read the rebuilt cache before --grant gives up on it.
 constexpr auto kHonoured = std::chrono::seconds(15);
+// How long KWin may take to tell its version, which names the cache to rebuild.
+constexpr auto kAskKWin = std::chrono::seconds(3);
 
 [[noreturn]] void throw_errno(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -89,29 +91,39 @@ void write_atomically(const std::string& file, const std::string& text) {
     }
 }
 
-// Runs kbuildsycoca6 from PATH, if there is one; what came of it, for the user.
-std::string rebuild_cache() {
+// Runs `name` (a kbuildsycoca) from PATH, if there is one; what came of it, for the user.
+std::string rebuild_cache(const std::string& name) {
     posix::SpawnActions actions;
     actions.open(STDIN_FILENO, "/dev/null", O_RDONLY)
         .open(STDOUT_FILENO, "/dev/null", O_WRONLY)
         .open(STDERR_FILENO, "/dev/null", O_WRONLY);
     std::optional<posix::Child> child;
     try {
-        child.emplace(std::vector<std::string>{"kbuildsycoca6"}, actions, posix::Child::Lookup::search_path);
+        child.emplace(std::vector<std::string>{name}, actions, posix::Child::Lookup::search_path);
     } catch (const std::system_error&) {
-        return "kbuildsycoca6 is not on PATH; KDE's cache catches up within a moment";
+        return name + " is not on PATH; KDE's cache catches up within a moment";
     }
     std::optional<int> status;
     try {
         status = child->wait_until(std::chrono::steady_clock::now() + kCacheRebuild);
     } catch (const std::system_error&) {
         // Only where this process ignores SIGCHLD, so that the system reaps its children itself.
-        return "kbuildsycoca6's end could not be awaited; KDE's cache catches up within a moment";
+        return name + "'s end could not be awaited; KDE's cache catches up within a moment";
     }
     // The child's owner stops and reaps one that has not ended.
-    if (!status) return "kbuildsycoca6 took too long and was stopped; KDE's cache catches up within a moment";
-    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return "KDE's cache is rebuilt (kbuildsycoca6)";
-    return "kbuildsycoca6 failed; KDE's cache catches up within a moment";
+    if (!status) return name + " took too long and was stopped; KDE's cache catches up within a moment";
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return "KDE's cache is rebuilt (" + name + ")";
+    return name + " failed; KDE's cache catches up within a moment";
+}
+
+// NOTE: KWin reads the grant from KDE Frameworks' cache of desktop files, which Plasma 5's
+// kbuildsycoca5 and Plasma 6's kbuildsycoca6 each keep in a file of their own: the running
+// KWin's is rebuilt, or, with no KWin to ask, each one found.
+std::string rebuild_cache() {
+    const auto dialect = running_kwin_dialect(kAskKWin);
+    if (dialect) return rebuild_cache(*dialect == Dialect::plasma5 ? "kbuildsycoca5" : "kbuildsycoca6");
+    std::string six = rebuild_cache("kbuildsycoca6"), five = rebuild_cache("kbuildsycoca5");
+    return six + "; " + five;
 }
 
 int complain(const std::exception& error) {

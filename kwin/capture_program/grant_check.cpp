@@ -45,6 +45,22 @@ Answer ask(const dbus::Bus& bus, dbus::Clock::time_point deadline) {
 
 }  // namespace
 
+std::optional<Dialect> running_kwin_dialect(std::chrono::milliseconds patience) {
+    const auto deadline = dbus::Clock::now() + patience;
+    try {
+        auto bus = dbus::Bus::session(deadline);
+        auto call = bus.method_call({"org.kde.KWin", "/KWin", "org.kde.KWin"}, "supportInformation");
+        const std::string text = bus.call(call, deadline).read_string();
+        try {
+            return dialect_of(text);
+        } catch (const std::runtime_error&) {
+            return Dialect::plasma5;  // older than 5.27: still KDE Frameworks 5's cache
+        }
+    } catch (const std::runtime_error&) {
+        return std::nullopt;  // no bus, no KWin, no answer: the caller tries each cache tool
+    }
+}
+
 std::string wait_until_honoured(std::chrono::milliseconds patience) {
     const auto deadline = dbus::Clock::now() + patience;
     std::optional<dbus::Bus> bus;

@@ -81,10 +81,13 @@ int capture(const std::string& window_id) {
 // The usage on standard output for --help (exit 0), on standard error for a mistake.
 int usage(std::FILE* out, int code) {
     std::fputs("usage: velvane-kwin-capture --grant | --revoke | --help\n"
-               "  --grant   lets this program capture windows under KWin up to 6.7 (writes a\n"
-               "            desktop file into $XDG_DATA_HOME/applications, default\n"
-               "            ~/.local/share/applications) and returns once KWin honours it\n"
+               "  --grant   lets this program capture windows under KWin 5.27 to 6.7: writes a\n"
+               "            desktop file into $XDG_DATA_HOME/applications (by default\n"
+               "            ~/.local/share/applications), rebuilds KDE's cache with the running\n"
+               "            KWin's kbuildsycoca5 or kbuildsycoca6, and returns once KWin honours it\n"
                "  --revoke  removes that desktop file again\n"
+               "KWin grants this program's file, not whoever runs it: once granted, any program\n"
+               "of yours that runs this helper can capture any window of your session.\n"
                "velvane runs it with a window's KWin id to capture that window.\n",
                out);
     return code;

@@ -13,6 +13,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(1, str(HERE.parent / "wayland"))
 
 import needed  # noqa: E402
+import releases  # noqa: E402
 from kwin_desktop import NEEDS  # noqa: E402
 from kwin_fixtures import shared_kwin  # noqa: E402
 
@@ -27,9 +28,9 @@ def launch():
 
 @pytest.fixture
 def kwin(shared_desktops, launch):
-    reason = needed.reason_for(NEEDS)
-    if reason:
-        needed.unavailable(reason)
+    missing = releases.missing(NEEDS)
+    if missing:
+        needed.unavailable("missing: " + ", ".join(missing))
     return shared_kwin(shared_desktops, launch)
 
 

@@ -60,7 +60,7 @@ enum class Play {
     silent,        // loads and "runs" the script, which never calls back
     spoof,         // another connection answers first with the token, then the script answers
     spoof_alone,   // another connection answers with the token; the script never does
-    plasma5,       // loads, but runs scripts at /<id> as Plasma 5 did
+    plasma5,       // says it is KWin 5.27, and offers scripts at /<id>, listed under /
     vanish,        // leaves the bus once the script runs
     vanish_on_run, // leaves the bus when asked to run the script, without answering
     freeze,        // stops answering anything for a while when asked to run the script
@@ -155,11 +155,14 @@ private:
             dbus::reply_string(call, play_ == Play::plasma5 ? "KWin version: 5.27.11\n"
                                                            : "KWin version: 6.7.4\n");
         };
+        // The root lists KWin's objects: Plasma 5's scripts' among them.
+        auto root = [this](dbus::Message& call) { root_call(call); };
         auto kwin_object = ::velvane::testing_support::by_member(
             {{"supportInformation", version}}, [this](dbus::Message& call) { window_info_call(call); });
         return ServedPeer(
             address_, std::vector<std::string>{kKWinName, kOtherName},
-            std::vector<ServedPeer::Object>{{"/Scripting", scripting}, {"/KWin", kwin_object}},
+            std::vector<ServedPeer::Object>{
+                {"/Scripting", scripting}, {"/", root}, {"/KWin", kwin_object}},
             ServedPeer::Chores{[this] { return to_run_ || frozen_; }, [this] { chores(); }});
     }
 
@@ -188,6 +191,16 @@ private:
         auto load = std::move(*frozen_load_);
         frozen_load_.reset();
         load_script(load);
+    }
+
+    void root_call(dbus::Message& call) {
+        if (std::string(sd_bus_message_get_member(call.get())) != "Introspect")
+            throw std::runtime_error("the stand-in's root has no such method");
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string listing = "<node>\n  <node name=\"KWin\"/>\n  <node name=\"Scripting\"/>\n";
+        for (const auto& [id, object] : objects_)
+            if (play_ == Play::plasma5) listing += "  <node name=\"" + std::to_string(id) + "\"/>\n";
+        dbus::reply_string(call, listing + "</node>\n");
     }
 
     void scripting_call(dbus::Message& call) {
@@ -421,14 +434,20 @@ private:
         check(sd_bus_message_new_method_return(call.get(), &created));
         dbus::Message reply(created);
         check(sd_bus_message_open_container(reply.get(), 'a', "{sv}"));
-        if (id == window_a()["id"] || id == kDockId) append_alpha_info(reply, id == kDockId ? 2 : 0);
+        bool plasma5;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            plasma5 = play_ == Play::plasma5;
+        }
+        if (id == window_a()["id"] || id == kDockId)
+            append_alpha_info(reply, id == kDockId ? 2 : 0, plasma5);
         check(sd_bus_message_close_container(reply.get()));
         check(sd_bus_send(nullptr, reply.get(), nullptr));
     }
 
     // KWin 6's fields for alpha: the frame in floating point, the kind as NET::WindowType, and
     // values velvane does not read (a string list among them).
-    static void append_alpha_info(dbus::Message& reply, int type) {
+    static void append_alpha_info(dbus::Message& reply, int type, bool plasma5) {
         auto entry = [&](const char* key, const char* signature, auto... value) {
             check(sd_bus_message_open_container(reply.get(), 'e', "sv"));
             check(sd_bus_message_append(reply.get(), "s", key));
@@ -440,7 +459,7 @@ private:
         entry("desktops", "as", 1, "desktop-1");
         entry("height", "d", 200.0);
         entry("minimized", "b", 0);
-        entry("pid", "i", 101);
+        if (!plasma5) entry("pid", "i", 101);  // KWin 5.27's map has no pid
         entry("type", "i", type);
         entry("uuid", "s", window_a()["id"].get<std::string>().c_str());
         entry("width", "d", 300.0);

@@ -13,11 +13,13 @@ import itertools
 import json
 import os
 import pathlib
+import re
 import socket
 import struct
 import subprocess
 import sys
 
+import releases
 from processes import DEADLINE, stop, wait_for
 
 CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
@@ -26,26 +28,73 @@ CLIENTS = pathlib.Path(__file__).resolve().parent.parent / "wayland" / "clients"
 SESSION = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "XAUTHORITY", "I3SOCK",
            "DBUS_SESSION_BUS_ADDRESS", "LD_PRELOAD")
 SOCKET = "velvane-kwin"
-# What a KWin of the tests needs besides its clients (gdbus runs the tests' own scripts).
+# What a KWin of the tests needs in the desktops' root besides its clients (gdbus runs the
+# tests' own scripts).
 NEEDS = ["kwin_wayland", "kwin_wayland_wrapper", "Xwayland", "dbus-daemon", "gdbus"]
 # How KWin is started: as Plasma's session does, or kwin_wayland alone.
 LAUNCHES = ("wrapper", "direct")
+# What a release's KWin does otherwise than forky's, by KWin's version, found by trying; the
+# tests assert what velvane answers there (KWin's own answer) instead.
+#   x11_increments_kept: maximising an X11 client (xterm) keeps its resize increments, so the
+#     frame falls short of the output by part of a character cell (1276x719 at 2,0 here);
+#   x11_self_maximise_unseen: an xterm that fills the output itself (-maximized) is left
+#     unmaximised (maximizeMode 0);
+#   x11_script_fullscreen_refused: a script cannot make a maximised xterm fullscreen;
+#   x11_class_lowercased: KWin lowercases an X11 client's resourceClass ("xterm" for
+#     WM_CLASS's "XTerm"; a Wayland app_id keeps its case).
+KWIN_DIFFERENCES = {
+    (5, 27): {"x11_increments_kept", "x11_self_maximise_unseen", "x11_script_fullscreen_refused",
+              "x11_class_lowercased"},
+}
+
+
+def kwin_differs(what):
+    """Whether the release's KWin has the difference `what` of KWIN_DIFFERENCES."""
+    version = releases.version("kwin-wayland") or ()
+    return what in KWIN_DIFFERENCES.get(tuple(version[:2]), set())
+
+
 HEADLESS = ["--virtual", "--width", "1280", "--height", "720", "--xwayland", "--no-lockscreen",
             "--no-global-shortcuts", "--no-kactivities"]
 
+# What the tests' own scripts start with: KWin's windows bottom to top as KWin stacks them
+# (`stacking()`), a window's own title (`title(w)`), its maximisation (`maximized(w)`, the
+# MaximizeMode bits), activating and raising it (`activate(w)`, `raiseWindow(w)`), in each
+# KWin's names. Plasma 5's scripts have no maximisation: its getWindowInfo tells it
+# (KWin.stacking() fills it in).
+PRELUDES = {
+    "plasma6": """
+function stacking() { return workspace.stackingOrder; }
+function title(w) { return w.captionNormal; }
+function maximized(w) { return w.maximizeMode; }
+function activate(w) { workspace.activeWindow = w; }
+function raiseWindow(w) { workspace.raiseWindow(w); }
+""",
+    "plasma5": """
+function stacking() {
+    var order = workspace.clientList().slice();
+    order.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+    return order;
+}
+function title(w) { return w.caption; }
+function maximized(w) { return null; }
+function activate(w) { workspace.activeClient = w; }
+function raiseWindow(w) { workspace.activeClient = w; workspace.slotWindowRaise(); }
+""",
+}
 # The test's own view of KWin's windows, bottom to top as KWin stacks them; MARK is replaced by
 # a fresh number so that each answer is told from an earlier one in the log.
 LISTING = """
-var order = workspace.stackingOrder, found = [];
+var order = stacking(), found = [];
 for (var i = 0; i < order.length; i++) {
     var w = order[i], f = w.frameGeometry;
     if (w.deleted || !(w.normalWindow || w.dialog)) continue;
-    found.push({title: w.captionNormal, pid: w.pid, x: f.x, y: f.y, width: f.width,
+    found.push({title: title(w), pid: w.pid, x: f.x, y: f.y, width: f.width,
                 height: f.height, min_width: w.minSize.width, min_height: w.minSize.height,
                 max_width: w.maxSize.width, max_height: w.maxSize.height, minimized: w.minimized,
-                maximized: w.maximizeMode, active: w.active, keepAbove: w.keepAbove,
+                maximized: maximized(w), active: w.active, keepAbove: w.keepAbove,
                 fullScreen: w.fullScreen, resourceClass: w.resourceClass,
-                xwayland: w.resourceClass === "xterm"});
+                xwayland: w.resourceClass === "xterm", uuid: w.internalId.toString()});
 }
 print("velvane-test MARK " + JSON.stringify(found));
 """
@@ -61,6 +110,15 @@ def agree(read, what):
     mine, kwins = read()
     assert mine == kwins, f"{what}: velvane's answer (left) is not KWin's (right)"
     return mine
+
+
+def as_client(argv):
+    """`argv` as a command that runs a client of the desktop as a session's user runs it: without
+    the capability (CAP_SYS_CHROOT) the releases' suites hold ambiently, which GTK's image
+    loaders refuse to run with (bubblewrap: "Unexpected capabilities but not setuid")."""
+    if not releases.NAME:
+        return list(argv)
+    return ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *argv]
 
 
 def listener_of(path):
@@ -97,12 +155,15 @@ class KWin:
         self.clients = []
         self.marks = itertools.count()
         self.env = {k: v for k, v in os.environ.items() if k not in SESSION}
+        # Plasma 5's KWin logs a script's print() as a debug message of its scripting.
         self.env.update(XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
-                        XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1")
+                        XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1",
+                        QT_LOGGING_RULES="kwin_scripting.debug=true")
         self.log_path = self.home / "kwin.log"
         self.log = open(self.log_path, "wb")
         self.bus = None
         self.process = None
+        self._dialect = None
         try:
             self._start_bus()
             self._start_kwin()
@@ -112,8 +173,9 @@ class KWin:
 
     def _start_bus(self):
         socket = self.runtime / "bus"
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     f"--address=unix:path={socket}"], env=self.env,
+        self.bus = subprocess.Popen(releases.command(
+                                        ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                         f"--address=unix:path={socket}"]), env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: self._alive(self.bus, "dbus-daemon") and socket.is_socket(),
                  "the private dbus-daemon to listen")
@@ -136,13 +198,15 @@ class KWin:
         tell.chmod(0o700)
         if self.launch == "wrapper":
             # The wrapper ignores --socket and takes the first free wayland-N itself.
-            self.process = subprocess.Popen(["kwin_wayland_wrapper", *HEADLESS, str(tell)],
+            self.process = subprocess.Popen(releases.command(["kwin_wayland_wrapper", *HEADLESS,
+                                                              str(tell)]),
                                             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
             self.socket = wait_for(lambda: self._alive(self.process, "kwin_wayland_wrapper") and
                                    self._socket_of(self.process.pid),
                                    "KWin's wrapper to offer a Wayland socket")
         else:
-            self.process = subprocess.Popen(["kwin_wayland", *HEADLESS, "--socket", SOCKET, str(tell)],
+            self.process = subprocess.Popen(releases.command(["kwin_wayland", *HEADLESS, "--socket",
+                                                              SOCKET, str(tell)]),
                                             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
             wait_for(lambda: self._alive(self.process, "kwin_wayland") and (self.runtime / SOCKET).is_socket(),
                      "KWin to offer its Wayland socket")
@@ -164,8 +228,9 @@ class KWin:
         if self.launch == "direct":
             return self.process.pid
         children = pathlib.Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
+        # Its comm, not its exe: a kwin_wayland that got its file capability (cap_sys_nice) is
+        # not dumpable, and its exe link cannot be read.
         for pid in map(int, children.read_text().split()):
-            # Not /proc/PID/exe: kwin_wayland has file capabilities, so its user may not read it.
             if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "kwin_wayland":
                 return pid
         raise AssertionError("KWin's wrapper runs no kwin_wayland")
@@ -210,25 +275,39 @@ class KWin:
     # KWin's own answers.
 
     def gdbus(self, path, method, *args):
-        result = subprocess.run(["gdbus", "call", "--session", "--timeout", "5", "--dest",
-                                 "org.kde.KWin", "--object-path", path, "--method", method, *args],
+        result = subprocess.run(releases.command(
+                                    ["gdbus", "call", "--session", "--timeout", "5", "--dest",
+                                     "org.kde.KWin", "--object-path", path, "--method", method,
+                                     *args]),
                                 env=self.env, capture_output=True, text=True, timeout=DEADLINE)
         if result.returncode != 0:
             raise AssertionError(f"gdbus {method} failed: {result.stderr}")
         return result.stdout.strip()
 
+    def dialect(self):
+        """"plasma5" or "plasma6": the scripting of this KWin, from its own version."""
+        if self._dialect is None:
+            text = self.gdbus("/KWin", "org.kde.KWin.supportInformation")
+            self._dialect = "plasma5" if "KWin version: 5." in text else "plasma6"
+        return self._dialect
+
+    def script_object(self, script_id):
+        """Where KWin offers the script it numbered `script_id`."""
+        return f"/{script_id}" if self.dialect() == "plasma5" else f"/Scripting/Script{script_id}"
+
     def script(self, source):
-        """Runs a script of the test's own in KWin; what it prints after the mark, parsed."""
+        """Runs a script of the test's own in KWin, after the prelude of its dialect; what it
+        prints after the mark, parsed."""
         mark = f"m{next(self.marks)}"
         path = self.home / f"test-script-{mark}.js"
-        path.write_text(source.replace("MARK", mark))
+        path.write_text(PRELUDES[self.dialect()] + source.replace("MARK", mark))
         name = f"velvane-test-{mark}"
         self.log.flush()
         start = self.log_path.stat().st_size
         loaded = self.gdbus("/Scripting", "org.kde.kwin.Scripting.loadScript", str(path), name)
         script_id = int(loaded.strip("(),"))
         try:
-            self.gdbus(f"/Scripting/Script{script_id}", "org.kde.kwin.Script.run")
+            self.gdbus(self.script_object(script_id), "org.kde.kwin.Script.run")
             prefix = f"velvane-test {mark} "
             line = wait_for(lambda: self._logged(prefix, start), "the test's KWin script")
             return json.loads(line.split(prefix, 1)[1])
@@ -248,7 +327,22 @@ class KWin:
 
     def stacking(self):
         """KWin's windows, bottom to top, as KWin itself describes them."""
-        return self.script(LISTING)
+        windows = self.script(LISTING)
+        for window in windows:
+            uuid = window.pop("uuid")
+            if window["maximized"] is None:
+                window["maximized"] = self.maximize_mode(uuid)
+        return windows
+
+    def maximize_mode(self, uuid):
+        """A window's MaximizeMode bits (horizontal 2, vertical 1) from getWindowInfo."""
+        info = self.gdbus("/KWin", "org.kde.KWin.getWindowInfo", uuid)
+        mode = 0
+        for key, bit in (("maximizeHorizontal", 2), ("maximizeVertical", 1)):
+            found = re.search(rf"'{key}': <(\w+)>", info)
+            if found and found.group(1) not in ("0", "false"):
+                mode |= bit
+        return mode
 
     def window(self, title):
         return next((w for w in self.stacking() if w["title"] == title), None)
@@ -257,10 +351,10 @@ class KWin:
         """Runs `statement` in KWin on the window titled `title` (as `w`): a change the desktop
         makes itself, not velvane."""
         done = self.script(f"""
-var order = workspace.stackingOrder, done = false;
+var order = stacking(), done = false;
 for (var i = 0; i < order.length; i++) {{
     var w = order[i];
-    if (w.deleted || w.captionNormal !== {json.dumps(title)}) continue;
+    if (w.deleted || title(w) !== {json.dumps(title)}) continue;
     {statement};
     done = true;
 }}
@@ -270,8 +364,9 @@ print("velvane-test MARK " + JSON.stringify(done));
 
     def loaded_scripts(self):
         """The objects of the scripts KWin has loaded now (Script<id> under /Scripting)."""
-        result = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kde.KWin",
-                                 "--object-path", "/Scripting"], env=self.env, capture_output=True,
+        result = subprocess.run(releases.command(["gdbus", "introspect", "--session", "--dest",
+                                                  "org.kde.KWin", "--object-path", "/Scripting"]),
+                                env=self.env, capture_output=True,
                                 text=True, timeout=DEADLINE, check=True)
         return [line.split()[1] for line in result.stdout.splitlines()
                 if line.strip().startswith("node Script")]
@@ -286,7 +381,7 @@ print("velvane-test MARK " + JSON.stringify(done));
     # Clients.
 
     def spawn(self, args, title, env, **kwargs):
-        process = subprocess.Popen(args, env=env, stderr=subprocess.DEVNULL, **kwargs)
+        process = subprocess.Popen(as_client(args), env=env, stderr=subprocess.DEVNULL, **kwargs)
         client = Client(process, title)
         self.clients.append(client)
         return client
@@ -326,7 +421,8 @@ print("velvane-test MARK " + JSON.stringify(done));
 
     def x_client(self, args):
         """Runs an X program (wmctrl, say) on KWin's XWayland to its end."""
-        subprocess.run(args, env=self.x_env(), check=True, capture_output=True, timeout=DEADLINE)
+        subprocess.run(as_client(args), env=self.x_env(), check=True, capture_output=True,
+                       timeout=DEADLINE)
 
     def xterm(self, title, *options):
         env = self.x_env()

@@ -7,6 +7,7 @@ import pytest
 import velvane
 from velvane.exceptions import WindowDoesNotValidException
 from velvane.geometry import Point, Size
+from kwin_desktop import agree, kwin_differs
 from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
@@ -58,7 +59,14 @@ def test_maximise_and_restore(clients, title, kind):
     window.set_fullscreen(True)
     # KWin's maximizeMode 3: maximised both ways; the frame fills the 1280x720 output.
     wait_for(lambda: own(clients.kwin, client.title)["maximized"] == 3, "KWin to maximise it")
-    wait_for(lambda: window.get_size() == Size(1280, 720), "the maximised frame")
+    if kind == "xterm" and kwin_differs("x11_increments_kept"):
+        frame = own(clients.kwin, client.title)
+        assert 1280 - 40 < frame["width"] <= 1280 and 720 - 40 < frame["height"] <= 720, frame
+        agree(lambda: (window.get_size(), Size(own(clients.kwin, client.title)["width"],
+                                                own(clients.kwin, client.title)["height"])),
+              "the maximised frame")
+    else:
+        wait_for(lambda: window.get_size() == Size(1280, 720), "the maximised frame")
     window.set_fullscreen(False)
     wait_for(lambda: own(clients.kwin, client.title)["maximized"] == 0, "KWin to restore it")
     wait_for(lambda: window.get_size() == before, "the frame's old size")

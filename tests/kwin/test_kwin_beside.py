@@ -45,7 +45,7 @@ FOREIGN = """
 import os, sys, threading
 from gi.repository import Gio, GLib
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-folder = sys.argv[1]
+folder, objects = sys.argv[1], sys.argv[2]
 def call(path, iface, method, args, signature):
     return bus.call_sync("org.kde.KWin", path, iface, method,
                          GLib.Variant(signature, args) if args else None, None,
@@ -59,7 +59,7 @@ def unload(name):
     call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", (name,), "(s)")
 def run(number):
     try:
-        call("/Scripting/Script%d" % number, "org.kde.kwin.Script", "run", None, None)
+        call(objects % number, "org.kde.kwin.Script", "run", None, None)
     except GLib.Error:
         pass
 done = threading.Event()
@@ -110,7 +110,8 @@ def test_two_velvane_processes_and_a_foreign_script_user_each_get_every_answer(c
     expected = velvane.get_finder().get_all_titles()
     assert title in expected
     env = _env(kwin)
-    foreign = subprocess.Popen([sys.executable, "-c", FOREIGN, str(tmp_path)], env=env,
+    foreign = subprocess.Popen([sys.executable, "-c", FOREIGN, str(tmp_path),
+                                clients.kwin.script_object("%d")], env=env,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         assert foreign.stdout.readline() == "ready\n", "the foreign script user did not start"

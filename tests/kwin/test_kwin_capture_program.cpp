@@ -64,6 +64,9 @@ TEST(KWinCaptureHelp, SaysHowToUseItOnStandardOutputAndSucceeds) {
         EXPECT_EQ(output.status, 0) << help;
         EXPECT_EQ(output.out.rfind("usage: velvane-kwin-capture --grant | --revoke", 0), 0u) << output.out;
         EXPECT_NE(output.out.find("returns once KWin honours it"), std::string::npos) << output.out;
+        // What the grant opens, said where the user grants it.
+        EXPECT_NE(output.out.find("any program\nof yours that runs this helper can capture any window"),
+                  std::string::npos) << output.out;
     }
 }
 

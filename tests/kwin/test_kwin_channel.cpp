@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/exceptions.hpp"
+#include "kwin/dialect.hpp"
 #include "kwin/finder.hpp"
 #include "tests/kwin/fake_kwin.hpp"
 
@@ -78,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"kwin_frozen_at_load", Play::freeze_on_load,
               "KWin did not answer velvane within 500 ms: loadScript", false},
         // Only KWin's own connection answers: a forged answer alone is no answer at all.
-        Fault{"spoofed_answer_alone", Play::spoof_alone, "KWin did not answer velvane within 500 ms"},
-        Fault{"plasma5", Play::plasma5, "velvane serves KDE Plasma 6's KWin"}),
+        Fault{"spoofed_answer_alone", Play::spoof_alone, "KWin did not answer velvane within 500 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program on the same KWin, loading and unloading scripts of its own.
@@ -145,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     Races, KWinBesideOthers,
     ::testing::Values(
         Race{"number_of_a_loaded_script", Play::answer, true},
+        // Plasma 5 lists its scripts' objects under / by their numbers alone.
+        Race{"number_of_a_loaded_script_on_plasma5", Play::plasma5, true},
         // Another program's load came between velvane's look at KWin's objects and its load.
         Race{"number_taken_after_the_look", Play::stale_listing, true},
         // Other programs load and unload as fast as velvane looks: each look shows the number
@@ -154,6 +157,91 @@ INSTANTIATE_TEST_SUITE_P(
         Race{"no_object_on_plasma6", Play::no_object, false},
         // KWin gives up another name of its own: it has not left.
         Race{"kwin_releases_another_name", Play::release_other, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// KWin 5.27 (its supportInformation says so) offers a script at /<id>: each round runs there,
+// with the script's own text in Plasma 5's dialect.
+TEST_F(KWinChannel, SpeaksPlasma5sDialectToKWin527) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::plasma5);
+    FinderKWin finder(bus.connect(), kTimeout);
+    EXPECT_EQ(finder.get_all_titles(), (std::vector<std::string>{"alpha", "beta"}));
+    auto alpha = finder.get_all_windows()[0];
+    alpha->move(core::Point(3, 4));
+    // Its getWindowInfo has no pid: a round tells it.
+    EXPECT_EQ(*alpha->get_process_id(), 101);
+    EXPECT_EQ(*alpha->get_title(), "alpha");
+    ASSERT_EQ(kwin.seen().size(), 4u);
+    for (const auto& seen : kwin.seen()) {
+        EXPECT_EQ(seen.text, script_source(quoted_value(seen.text, "service"),
+                                           quoted_value(seen.text, "token"), Dialect::plasma5));
+        EXPECT_FALSE(seen.task.empty()) << "a round's script did not run";
+    }
+    expect_clean(kwin);
+}
+
+// VELVANE_KWIN_DEBUG prints each round, task and answer or failure, for a user's bug report;
+// unset, a round prints nothing.
+TEST_F(KWinChannel, DebugSwitchPrintsEachRound) {
+    PrivateBus bus;
+    FakeKWin kwin(bus, Play::answer);
+    setenv("VELVANE_KWIN_DEBUG", "1", 1);
+    FinderKWin debugged(bus.connect(), kTimeout);
+    unsetenv("VELVANE_KWIN_DEBUG");
+    FinderKWin quiet(bus.connect(), kTimeout);
+    ::testing::internal::CaptureStderr();
+    debugged.get_all_titles();
+    kwin.play(Play::fail);
+    EXPECT_THROW(debugged.get_all_titles(), std::runtime_error);
+    kwin.play(Play::answer);
+    quiet.get_all_titles();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(printed, HasSubstr("velvane KWin round (plasma6): task {\"op\":\"list\"} -> answer "
+                                   "{\"windows\":[{"));
+    EXPECT_THAT(printed, HasSubstr("velvane KWin round (plasma6): task {\"op\":\"list\"} -> failed: "
+                                   "velvane's KWin script failed: TypeError"));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << printed;
+    expect_clean(kwin);
+}
+
+struct Version {
+    const char* name;
+    const char* support_information;
+    std::optional<Dialect> dialect;
+    const char* refusal = nullptr;  // what a KWin velvane does not serve is told
+};
+
+void PrintTo(const Version& version, std::ostream* out) { *out << version.name; }
+
+class KWinVersions : public ::testing::TestWithParam<Version> {};
+
+TEST_P(KWinVersions, TellTheDialect) {
+    const auto& version = GetParam();
+    if (!version.refusal) {
+        EXPECT_EQ(dialect_of(version.support_information), version.dialect);
+        return;
+    }
+    try {
+        dialect_of(version.support_information);
+        ADD_FAILURE() << "an older KWin was not refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), version.refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SupportInformation, KWinVersions,
+    ::testing::Values(
+        Version{"plasma_5_27", "Version\n=======\nKWin version: 5.27.5\nQt Version: 5.15.8\n",
+                Dialect::plasma5},
+        Version{"plasma_6_3", "KWin version: 6.3.6\n", Dialect::plasma6},
+        Version{"plasma_6_7", "KWin version: 6.7.4\n", Dialect::plasma6},
+        Version{"a_later_major", "KWin version: 10.0.1\n", Dialect::plasma6},
+        Version{"plasma_5_24", "KWin version: 5.24.7\nQt Version: 5.15.3\n", std::nullopt,
+                "this KWin is version 5.24.7; velvane serves the KWin of KDE Plasma 5.27 and of "
+                "Plasma 6"},
+        Version{"no_version_line", "Compositing Type: QPainter\n", std::nullopt},
+        Version{"no_number", "KWin version: unknown\n", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KWinChannel, TakesTheAnswerOfKWinAloneAndRefusesAForgedOne) {

@@ -119,7 +119,21 @@ TEST_P(KWinWindowInfoFields, MissingOrMistypedIsAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, KWinWindowInfoFields,
-                         ::testing::Values("caption", "pid", "x", "y", "width", "height", "type"));
+                         ::testing::Values("caption", "x", "y", "width", "height", "type"));
+
+// KWin 5.27's map has no pid: the window is described, its pid left to a script round; a pid
+// of the wrong type is still an error.
+TEST(KWinWindowInfo, WithoutAPidLeavesItUntold) {
+    auto info = info_map();
+    EXPECT_TRUE(describe_info("{u}", info)->pid_told);
+    info.erase("pid");
+    auto d = describe_info("{u}", info);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->pid_told);
+    EXPECT_EQ(d->title, "t");
+    info["pid"] = "7";
+    EXPECT_THROW(describe_info("{u}", info), std::runtime_error);
+}
 
 // The states and class of a getWindowInfo map, as KWin 6 gives them: maximizeHorizontal and
 // maximizeVertical are MaximizeMode's bits (2 and 1), not booleans.

@@ -113,7 +113,7 @@ def test_a_hung_windows_title_is_the_clients_own(clients, title):
     try:
         window.close()
         wait_for(lambda: any(c.startswith(client.title + " ") for c in clients.kwin.script(
-            'print("velvane-test MARK " + JSON.stringify(workspace.stackingOrder.map('
+            'print("velvane-test MARK " + JSON.stringify(stacking().map('
             'function (w) { return w.caption; })));')), "KWin to mark the window not responding")
         assert window.get_title() == client.title
         assert client.title in finder.get_all_titles()

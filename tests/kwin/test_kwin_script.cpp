@@ -58,7 +58,7 @@ TEST(KWinScriptFile, CallerTextIsNeverInTheSource) {
         const std::string service = quoted_value(seen.text, "service");
         const std::string token = quoted_value(seen.text, "token");
         // Byte for byte velvane's fixed text, with only its own address and the token in it.
-        EXPECT_EQ(seen.text, script_source(service, token));
+        EXPECT_EQ(seen.text, script_source(service, token, Dialect::plasma6));
     }
     EXPECT_EQ(nlohmann::json::parse(kwin.seen()[0].task)["op"], "list");
     EXPECT_EQ(nlohmann::json::parse(kwin.seen()[2].task),
@@ -106,7 +106,8 @@ class KWinScriptValues : public ::testing::TestWithParam<Spliced> {};
 
 // The two values that go into the source are refused unless in their strict forms.
 TEST_P(KWinScriptValues, AreRefusedOutsideTheirForms) {
-    EXPECT_THROW(script_source(GetParam().unique_name, GetParam().token), std::invalid_argument);
+    EXPECT_THROW(script_source(GetParam().unique_name, GetParam().token, Dialect::plasma6),
+                 std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(

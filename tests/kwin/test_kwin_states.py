@@ -10,7 +10,7 @@ import pytest
 import needed
 import velvane
 from velvane.exceptions import PermissionDeniedException, WindowDoesNotFoundException
-from kwin_desktop import agree
+from kwin_desktop import agree, kwin_differs
 from processes import wait_for
 
 KINDS = ["foot", "gtk", "xterm"]
@@ -57,6 +57,11 @@ def test_maximised_one_way_is_not_maximised(clients, title, vertically, horizont
 def test_a_client_that_starts_maximised(clients, title, kind, option):
     client = clients.open(kind, title, option)
     window = velvane.get_finder().get_window_by_title(title)
+    if kind == "xterm" and kwin_differs("x11_self_maximise_unseen"):
+        wait_for(lambda: clients.kwin.window(title)["width"] > 1200, "the xterm to fill the output")
+        assert clients.kwin.window(title)["maximized"] == 0
+        assert not window.is_maximized()
+        return
     wait_for(lambda: clients.kwin.window(title)["maximized"] == BOTH_WAYS, "KWin to maximise it")
     assert window.is_maximized()
     assert not window.is_minimized()
@@ -73,7 +78,7 @@ def test_the_active_window_is_the_one_kwin_activated(clients, title):
     finder = velvane.get_finder()
     windows = [finder.get_window_by_title(c.title) for c in opened]
     for client in reversed(opened):
-        clients.kwin.act(client.title, "workspace.activeWindow = w")
+        clients.kwin.act(client.title, "activate(w)")
         wait_for(lambda: active_titles(clients.kwin) == [client.title], "KWin to activate it")
         assert clients.kwin.stacking()[-1]["title"] == opened[0].title
         assert finder.get_active_window().get_title() == client.title
@@ -132,6 +137,8 @@ def test_no_active_window_when_kwin_has_none(clients, title):
     ("xterm", ("-class", "VelvaneTerm"), "VelvaneTerm"),
 ], ids=["foot", "foot_app_id", "gtk", "xterm", "xterm_class"])
 def test_the_class_is_the_clients_own(clients, title, kind, options, expected):
+    if kind == "xterm" and kwin_differs("x11_class_lowercased"):
+        expected = expected.lower()
     client = clients.open(kind, f"{title} {kind}", *options)
     window = velvane.get_finder().get_window_by_title(client.title)
     assert window.get_class_name() == clients.kwin.window(client.title)["resourceClass"] == expected
@@ -143,7 +150,7 @@ def test_always_on_top_stays_above_a_window_kwin_raises(clients, title, kind):
     other = clients.open("gtk", f"{title} other")
     window = velvane.get_finder().get_window_by_title(client.title)
     top = lambda: clients.kwin.stacking()[-1]["title"]  # noqa: E731
-    raise_other = "workspace.activeWindow = w; workspace.raiseWindow(w)"
+    raise_other = "activate(w); raiseWindow(w)"
 
     window.set_always_on_top(True)
     wait_for(lambda: clients.kwin.window(client.title)["keepAbove"], "KWin to keep it above")
@@ -177,7 +184,10 @@ def test_restoring_ends_fullscreen(clients, title, kind, option):
         window.set_fullscreen(True)
         wait_for(lambda: own()["maximized"] == BOTH_WAYS, "KWin to maximise it")
         clients.kwin.act(client.title, "w.fullScreen = true")
-    wait_for(lambda: own()["fullScreen"] and fills_the_output(own()), "KWin to make it fullscreen")
+    if option is None and kind == "xterm" and kwin_differs("x11_script_fullscreen_refused"):
+        assert not own()["fullScreen"]
+    else:
+        wait_for(lambda: own()["fullScreen"] and fills_the_output(own()), "KWin to make it fullscreen")
 
     window.set_fullscreen(False)
     wait_for(lambda: not own()["fullScreen"] and own()["maximized"] == 0,
