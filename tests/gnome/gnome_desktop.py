@@ -104,8 +104,14 @@ class GnomeShell(Compositor):
         settings = pathlib.Path(self.env["XDG_CONFIG_HOME"]) / "glib-2.0" / "settings"
         settings.mkdir(parents=True)
         listed = ", ".join(f"'{uuid}'" for uuid in self.enabled)
+        # NOTE: the keyfile backend rewrites the whole file from what its process last read, so
+        # a key the shell sets on its own at start (its welcome dialog's version, the default
+        # app folders) could undo a test's `gsettings set` made meanwhile. Set here, the shell
+        # leaves them, and writes nothing of its own.
         (settings / "keyfile").write_text(
             f"[org/gnome/shell]\nenabled-extensions=[{listed}]\n"
+            "welcome-dialog-last-shown-version='999'\n"
+            "[org/gnome/desktop/app-folders]\nfolder-children=@as []\n"
             # NOTE: the hot corner's barrier holds a pointer that starts at 0,0 at the left
             # edge, so the suite's first click would land there and open the overview.
             "[org/gnome/desktop/interface]\nenable-animations=false\nenable-hot-corners=false\n")
