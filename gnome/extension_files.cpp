@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-#ifndef VELVANE_GNOME_BUNDLE
-#error "the build names the bundled extension's place beside the module (gnome/CMakeLists.txt)"
+#include "gnome/interface.hpp"
+
+#if !defined(VELVANE_GNOME_BUNDLE) || !defined(VELVANE_GNOME_LEGACY_BUNDLE)
+#error "the build names the bundled extension's places beside the module (gnome/CMakeLists.txt)"
 #endif
 
 namespace velvane::gnome {
@@ -55,12 +57,23 @@ std::vector<std::string> data_folders() {
 
 }  // namespace
 
-std::string bundled_extension() {
+bool loads_modules(const std::string& shell_version) {
+    int major = 0;
+    std::size_t digits = 0;
+    for (; digits < shell_version.size() && digits < 6 && shell_version[digits] >= '0' &&
+           shell_version[digits] <= '9';
+         ++digits)
+        major = major * 10 + (shell_version[digits] - '0');
+    return digits == 0 || major >= kFirstModuleShell;
+}
+
+std::string bundled_extension(const std::string& shell_version) {
     Dl_info info{};
     if (dladdr(&anchor, &info) == 0 || !info.dli_fname || !*info.dli_fname) return "";
     std::unique_ptr<char, decltype(&std::free)> module(::realpath(info.dli_fname, nullptr), &std::free);
     if (!module) return "";
-    return folder_of(module.get()) + "/" + VELVANE_GNOME_BUNDLE;
+    return folder_of(module.get()) + "/" +
+           (loads_modules(shell_version) ? VELVANE_GNOME_BUNDLE : VELVANE_GNOME_LEGACY_BUNDLE);
 }
 
 std::string installed_extension_folder(const std::string& uuid) {

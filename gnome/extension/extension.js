@@ -1,13 +1,17 @@
 // velvane's D-Bus interface inside GNOME Shell: it lists and acts on the normal top-level
 // windows when velvane calls, and does nothing otherwise.
+//
+// This is the extension as GNOME Shell 45 and later load it (an ES module); the build makes the
+// form of GNOME Shell 42 to 44 from it (gnome/extension/forms.cmake), so it uses only what that
+// translation knows: `gi://` and shell imports, `import('gi://...')`, one default Extension class.
+// What the shells changed in between, it finds out from the shell it runs in (each NOTE below).
 import Gio from 'gi://Gio';
-import GioUnix from 'gi://GioUnix';
 import GLib from 'gi://GLib';
-import GLibUnix from 'gi://GLibUnix';
 import GdkPixbuf from 'gi://GdkPixbuf';
 import Meta from 'gi://Meta';
 import Shell from 'gi://Shell';
 
+import * as Config from 'resource:///org/gnome/shell/misc/config.js';
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 
@@ -92,6 +96,37 @@ function byId(id) {
 
 const LARGEST = 2147483647;
 
+// NOTE: GNOME Shell 48 and earlier tell extensions no window's size limits (50 has
+// Meta.Window.get_min_size and get_max_size); such a shell's version stands in their place, for
+// velvane to say which shell does not tell them.
+function limits(w) {
+    if (typeof w.get_min_size !== 'function' || typeof w.get_max_size !== 'function')
+        return {min: Config.PACKAGE_VERSION, max: Config.PACKAGE_VERSION};
+    return {min: frameLimit(w.get_min_size(), w), max: frameLimit(w.get_max_size(), w)};
+}
+
+// NOTE: GNOME Shell 50 maximises both ways with maximize() and unmaximize() and answers
+// is_maximized(); up to 48 the three take or answer the directions (Meta.MaximizeFlags).
+const DIRECTED = typeof Meta.Window.prototype.is_maximized !== 'function';
+
+function isMaximized(w) {
+    return DIRECTED ? w.get_maximized() === Meta.MaximizeFlags.BOTH : w.is_maximized();
+}
+
+function maximize(w) {
+    if (DIRECTED)
+        w.maximize(Meta.MaximizeFlags.BOTH);
+    else
+        w.maximize();
+}
+
+function unmaximize(w) {
+    if (DIRECTED)
+        w.unmaximize(Meta.MaximizeFlags.BOTH);
+    else
+        w.unmaximize();
+}
+
 // A size limit of the client's as the frame's: the shell keeps X11 clients' limits without the
 // title bar it draws around them. null where the client sets no limit.
 function frameLimit([limited, width, height], w) {
@@ -117,12 +152,11 @@ function describe(w) {
         title: w.get_title() ?? '',
         pid: Math.max(w.get_pid(), 0),
         frame: [frame.x, frame.y, frame.width, frame.height],
-        min: frameLimit(w.get_min_size(), w),
-        max: frameLimit(w.get_max_size(), w),
+        ...limits(w),
         class: className(w),
         minimized: w.minimized,
         // Maximised both ways, as velvane maximises: a window tiled to one half is not.
-        maximized: w.is_maximized(),
+        maximized: isMaximized(w),
         active: w === global.display.focus_window,
         above: w.is_above(),
     };
@@ -133,7 +167,7 @@ function describe(w) {
 function restore(w) {
     if (w.is_fullscreen())
         w.unmake_fullscreen();
-    w.unmaximize();
+    unmaximize(w);
 }
 
 // Answers a call with what `work` returns (packed as `signature`), or with the error it throws.
@@ -184,8 +218,9 @@ function surfacesBeyond(actor, bounds) {
 }
 
 // A surface's texture as one Cogl texture; null for none, or for planes (YUV) velvane does not join.
+// NOTE: GNOME Shell 43 has no Meta.MultiTexture: its surfaces hold Cogl textures themselves.
 function single(texture) {
-    if (texture instanceof Meta.MultiTexture)
+    if (Meta.MultiTexture && texture instanceof Meta.MultiTexture)
         return texture.is_simple() ? texture.get_plane(0) : null;
     return texture ?? null;
 }
@@ -333,6 +368,18 @@ async function frameImage(job, w, actor) {
     return image;
 }
 
+// NOTE: GLib 2.80 (GNOME Shell 46) moved the Unix streams and calls into GioUnix and GLibUnix,
+// and later releases dropped the old places in Gio and GLib, which are all an older shell has.
+async function unixCalls() {
+    try {
+        const [{default: GioUnix}, {default: GLibUnix}] =
+            await Promise.all([import('gi://GioUnix'), import('gi://GLibUnix')]);
+        return {OutputStream: GioUnix.OutputStream, setNonblocking: GLibUnix.set_fd_nonblocking};
+    } catch {
+        return {OutputStream: Gio.UnixOutputStream, setNonblocking: GLib.unix_set_fd_nonblocking};
+    }
+}
+
 async function capture(job, invocation, id, fdIndex) {
     const w = byId(id);
     const actor = w.get_compositor_private();
@@ -350,10 +397,11 @@ async function capture(job, invocation, id, fdIndex) {
         image = image.add_alpha(false, 0, 0, 0);
     // Any program of the session may call: a descriptor that cannot take the whole image at
     // once (a pipe nobody reads) fails the capture rather than block the shell's main loop.
+    const unix = await unixCalls();
     const fd = fds.get(fdIndex);
-    const output = new GioUnix.OutputStream({fd, close_fd: true});
+    const output = new unix.OutputStream({fd, close_fd: true});
     try {
-        GLibUnix.set_fd_nonblocking(fd, true);
+        unix.setNonblocking(fd, true);
         const pixels = image.read_pixel_bytes().toArray();
         for (let written = 0; written < pixels.length;)
             written += output.write_nonblocking(pixels.subarray(written), null);
@@ -407,7 +455,7 @@ function methods(version, captures) {
             act(invocation, id, w => w.unminimize());
         },
         MaximizeAsync([id], invocation) {
-            act(invocation, id, w => w.maximize());
+            act(invocation, id, maximize);
         },
         UnmaximizeAsync([id], invocation) {
             act(invocation, id, restore);
