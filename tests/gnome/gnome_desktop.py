@@ -103,6 +103,7 @@ class GnomeShell(Compositor):
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP="GNOME", DBUS_SESSION_BUS_ADDRESS=self.address,
                         DBUS_SYSTEM_BUS_ADDRESS=self.address)
+
         # XWayland puts its socket there and refuses a folder that anyone could have made.
         x11 = pathlib.Path("/tmp/.X11-unix")
         if not x11.exists():
@@ -242,6 +243,14 @@ class GnomeShell(Compositor):
     def listing(self):
         """The windows' ids (an id outlives a change of title)."""
         return sorted(w["id"] for w in self.windows())
+
+    def spawn(self, args, title, colour="", env=None, **kwargs):
+        # NOTE: a client inherits the suite's ambient CAP_SYS_CHROOT under a release, which a
+        # session's clients never hold; with it, GTK's image loader (glycin) takes bubblewrap
+        # for usable, fails to start it, and the client aborts at its first icon.
+        if releases.NAME:
+            args = ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *args]
+        return super().spawn(args, title, colour, env, **kwargs)
 
     def wait_mapped(self, client):
         shown = wait_for(lambda: self._shown(client), f"GNOME Shell to show {client.title!r}")
