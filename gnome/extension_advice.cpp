@@ -118,9 +118,12 @@ std::string out_of_date(const ExtensionFacts& facts) {
                span(tested) + " only, and the shell runs an extension only on the versions its "
                "metadata lists. GNOME Shell " + major_of(shell) +
                " needs a velvane newer than this one." + kMeanwhile;
-    return kName + " installed here is too old for GNOME Shell " + shell +
-           ", which refuses it: its metadata lists only GNOME Shell " +
-           joined(facts.info.shell_versions) + " (the versions it was made for). This velvane's "
+    // NOTE: GNOME Shell 43 tells no extension's shell-version (it sends no arrays).
+    const auto& listed = facts.info.shell_versions;
+    return kName + " installed here is too old for GNOME Shell " + shell + ", which refuses it: " +
+           (listed.empty() ? "its metadata does not list GNOME Shell " + major_of(shell)
+                           : "its metadata lists only GNOME Shell " + joined(listed)) +
+           " (the versions it was made for). This velvane's "
            "copy is made for GNOME Shell " + span(tested) + ": to install it, " +
            install_step(facts) + ", then " + kRelogin + "." + kMeanwhile;
 }

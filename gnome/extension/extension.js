@@ -287,6 +287,21 @@ class CaptureJob {
         });
     }
 
+    // Resolves after `ms` milliseconds, or fails once the job ends.
+    pause(ms) {
+        if (this._over)
+            return Promise.reject(new Refusal(CAPTURE_FAILED, this._over));
+        return new Promise((resolve, reject) => {
+            const wait = {reject};
+            wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, ms, () => {
+                this._waits.delete(wait);
+                resolve();
+                return GLib.SOURCE_REMOVE;
+            });
+            this._waits.add(wait);
+        });
+    }
+
     // Throws the reason the capture was ended early, if it was.
     check() {
         if (this._over)
@@ -341,13 +356,28 @@ class Captures {
     }
 }
 
+const PAINT_RETRY_MS = 20;
+
+// The window as the shell paints it, as one texture.
+// NOTE: GNOME Shell 43 paints nothing of a new window for a moment after it shows its first frame;
+// the capture waits for a painting, as long as it may wait for a composite.
+async function painting(job, actor) {
+    for (let waited = 0; ; waited += PAINT_RETRY_MS) {
+        if (actor.is_destroyed())
+            throw new Refusal(WINDOW_GONE, 'the window closed during the capture');
+        const painted = actor.paint_to_content(null)?.get_texture();
+        if (painted)
+            return painted;
+        if (waited >= COMPOSITE_TIMEOUT_MS)
+            throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+        await job.pause(PAINT_RETRY_MS);
+    }
+}
+
 // The window's frame as one pixbuf: the window as the shell paints it, with any surfaces that
 // reach beyond it laid over, each clipped to the frame.
 async function frameImage(job, w, actor) {
-    const content = actor.paint_to_content(null);
-    const painted = content?.get_texture();
-    if (!painted)
-        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+    const painted = await painting(job, actor);
     const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
     if (painted.get_width() !== buffer.width || painted.get_height() !== buffer.height)
         throw new Refusal(CAPTURE_FAILED, 'the window is painted at a scale velvane does not read');

@@ -162,6 +162,13 @@ class GnomeShell(Compositor):
                  timeout=3 * DEADLINE)
         environment = json.loads(self.probe("Environment")[0])
         self.x_display, self.xauthority = environment["DISPLAY"], environment["XAUTHORITY"]
+        # As a session does once its shell runs: programs the bus starts (GNOME Shell 48's
+        # Extensions service, which gnome-extensions asks) reach the shell's displays.
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({
+                               "WAYLAND_DISPLAY": self.env["WAYLAND_DISPLAY"],
+                               "DISPLAY": self.x_display, "XAUTHORITY": self.xauthority},)),
+                           None, Gio.DBusCallFlags.NONE, int(DEADLINE * 1000), None)
 
     def _probe_answers(self):
         if self.process.poll() is not None:
@@ -187,8 +194,10 @@ class GnomeShell(Compositor):
         return self.call("/org/velvane/Windows", "org.velvane.Windows", method, args, signature)
 
     def windows(self):
-        """Every window, top-most first, as the shell itself says (the probe's JSON objects)."""
-        return json.loads(self.probe("Windows")[0])
+        """Every window the shell stacks, top-most first, as the shell itself says (the probe's
+        JSON objects); not the override-redirect ones, which it keeps out of that order (GNOME
+        Shell 43 keeps one of its own, titled gnome-shell, above everything)."""
+        return [w for w in json.loads(self.probe("Windows")[0]) if not w["overrideRedirect"]]
 
     def window(self, title):
         """The shell's description of the window with exactly this title, or None."""

@@ -66,6 +66,10 @@ def interface_version(number):
     return home
 
 
+# What velvane says of a refused copy's metadata where the shell does not tell its shell-version
+# (by the shell's major); the others tell it, and velvane names what the copy lists.
+REFUSED_LISTING = {43: "its metadata does not list GNOME Shell {major}"}
+
 # Each home, the state GNOME Shell reports for it, and what velvane's message must say, with
 # {shell} and {made_for} standing for the shell's version and the versions the extension is made for.
 CASES = [
@@ -79,7 +83,7 @@ CASES = [
                  id="not-enabled"),
     pytest.param(older_shell_version, OUT_OF_DATE,
                  ["too old for GNOME Shell {shell}, which refuses it",
-                  "its metadata lists only GNOME Shell 49", "made for GNOME Shell {made_for}",
+                  "{refused_listing}", "made for GNOME Shell {made_for}",
                   "install --force", "log out and in once"], id="refused-by-this-shell"),
     pytest.param(interface_version(2), ACTIVE,
                  ["that GNOME Shell {shell} runs is too old for this velvane",
@@ -100,7 +104,10 @@ def test_get_finder_says_what_is_wrong_with_the_extension_and_what_to_do(session
     wait_for(lambda: state_of(shell) == state, f"GNOME Shell to report the extension in state {state}")
     message = refusal()
     for words in says:
-        assert words.format(shell=shell_version(shell), made_for=MADE_FOR) in message, message
+        version = shell_version(shell)
+        listing = REFUSED_LISTING.get(int(version.split(".")[0]), "its metadata lists only GNOME Shell 49")
+        assert words.format(shell=version, made_for=MADE_FOR,
+                            refused_listing=listing.format(major=version.split(".")[0])) in message, message
     assert "VELVANE_BACKEND=x11" in message, message
     if "install --force" in says:
         assert_is_velvanes_extension(install_command(message)[1])

@@ -9,6 +9,7 @@ import sys
 import pytest
 
 import needed
+import releases
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException
 from velvane.geometry import Point
@@ -227,6 +228,11 @@ CLASSLESS = pathlib.Path(__file__).resolve().parent / "clients" / "classless_x_w
 def in_sandbox(folder, command):
     """`command` inside bubblewrap as Flatpak runs an application: a root of its own whose
     /.flatpak-info names the application SANDBOX_APP_ID, which is where the shell reads it."""
+    if releases.NAME:
+        # NOTE: a chrooted process may not make user namespaces, and the release's suite runs
+        # as an unprivileged user inside the development root: bubblewrap cannot start there.
+        pytest.skip(f"no sandbox can be made as {releases.label()}'s unprivileged user inside the "
+                    "development root (no user namespaces); the development root's pass runs it")
     need("bwrap")
     info = folder / "flatpak-info"
     info.write_text(f"[Application]\nname={SANDBOX_APP_ID}\n")

@@ -50,6 +50,7 @@ function windows() {
             pid: w.get_pid(),
             type: TYPES[w.get_window_type()],
             x11: w.get_client_type() === Meta.WindowClientType.X11,
+            overrideRedirect: w.is_override_redirect(),
             frame: [frame.x, frame.y, frame.width, frame.height],
             buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
             // Whether the shell holds a frame of the client's to paint: a window it shows.
