@@ -73,13 +73,20 @@ class Refusal extends Error {
 // milliseconds and more before the client's first frame; until then the window has no size,
 // no place and nothing to paint. A window counts once the shell has its first frame to show
 // (minimised or on another workspace alike), and never stops counting until it goes.
+// NOTE: the shell places a new window when it first shows it, which GNOME Shell 43 does a moment
+// after the first frame arrives: a move before then is undone. A window of the current workspace
+// that is not minimised counts once the shell shows its actor.
 function shown(w) {
     const actor = w.get_compositor_private();
     if (!actor || actor.is_destroyed())
         return false;
     const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
     return frame.width > 0 && frame.height > 0 && buffer.width > 0 && buffer.height > 0 &&
-        Boolean(actor.get_texture()?.get_texture());
+        Boolean(actor.get_texture()?.get_texture()) && (actor.visible || hiddenByTheShell(w));
+}
+
+function hiddenByTheShell(w) {
+    return w.minimized || !w.located_on_workspace(global.workspace_manager.get_active_workspace());
 }
 
 function topLevels() {

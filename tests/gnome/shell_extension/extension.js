@@ -53,8 +53,10 @@ function windows() {
             overrideRedirect: w.is_override_redirect(),
             frame: [frame.x, frame.y, frame.width, frame.height],
             buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
-            // Whether the shell holds a frame of the client's to paint: a window it shows.
-            painted: Boolean(actor?.get_texture()?.get_texture()),
+            // Whether the shell holds a frame of the client's to paint, and shows the window
+            // (its actor, unless minimised or on another workspace): a window the user sees.
+            painted: Boolean(actor?.get_texture()?.get_texture()) && (actor.visible || w.minimized ||
+                !w.located_on_workspace(global.workspace_manager.get_active_workspace())),
             minimized: w.minimized,
             maximized: isMaximized(w),
             fullscreen: w.is_fullscreen(),
