@@ -82,6 +82,17 @@ bool supports(const std::vector<std::string>& versions, const std::string& shell
                        [&](const std::string& v) { return v.compare(0, major.size(), major) == 0; });
 }
 
+// Whether the shell's major comes before the first version the extension is made for.
+bool older_than(const std::string& shell_version, const std::vector<std::string>& versions) {
+    auto number = [](const std::string& text) {
+        std::size_t digits = text.find_first_not_of("0123456789");
+        std::string major = text.substr(0, digits);
+        return major.empty() || major.size() > 6 ? -1L : std::stol(major);
+    };
+    long shell = number(shell_version);
+    return !versions.empty() && shell >= 0 && number(versions.front()) > shell;
+}
+
 std::string state_name(const std::optional<int>& state) {
     if (!state) return "without a state";
     switch (static_cast<ExtensionState>(*state)) {
@@ -116,8 +127,10 @@ std::string out_of_date(const ExtensionFacts& facts) {
     if (!supports(tested, shell))
         return "GNOME Shell " + shell + " refuses " + kName + ": it is made for GNOME Shell " +
                span(tested) + " only, and the shell runs an extension only on the versions its "
-               "metadata lists. GNOME Shell " + major_of(shell) +
-               " needs a velvane newer than this one." + kMeanwhile;
+               "metadata lists. " + (older_than(shell, tested)
+                                          ? "velvane's extension needs GNOME Shell " + tested.front() + " or later."
+                                          : "GNOME Shell " + major_of(shell) + " needs a velvane newer than this one.") +
+               kMeanwhile;
     // NOTE: GNOME Shell 43 tells no extension's shell-version (it sends no arrays).
     const auto& listed = facts.info.shell_versions;
     return kName + " installed here is too old for GNOME Shell " + shell + ", which refuses it: " +

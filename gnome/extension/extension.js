@@ -74,24 +74,38 @@ class Refusal extends Error {
 // no place and nothing to paint. A window counts once the shell has its first frame to show
 // (minimised or on another workspace alike), and never stops counting until it goes.
 // NOTE: the shell places a new window when it first shows it, which GNOME Shell 43 does a moment
-// after the first frame arrives: a move before then is undone. A window of the current workspace
-// that is not minimised counts once the shell shows its actor.
-function shown(w) {
+// after the first frame arrives: a move before then is undone. So a window of the current
+// workspace that is not minimised counts first once the shell shows its actor; from then on it
+// counts while its actor is hidden too (a window being restored is, for a moment).
+function shown(w, counted) {
     const actor = w.get_compositor_private();
     if (!actor || actor.is_destroyed())
         return false;
     const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
     return frame.width > 0 && frame.height > 0 && buffer.width > 0 && buffer.height > 0 &&
-        Boolean(actor.get_texture()?.get_texture()) && (actor.visible || hiddenByTheShell(w));
+        Boolean(actor.get_texture()?.get_texture()) &&
+        (counted.has(w.get_id()) || actor.visible || hiddenByTheShell(w));
 }
 
 function hiddenByTheShell(w) {
     return w.minimized || !w.located_on_workspace(global.workspace_manager.get_active_workspace());
 }
 
+// The ids of the windows that have counted once, of the windows the shell still has.
+const counted = new Set();
+
 function topLevels() {
-    return global.display.list_all_windows().filter(
-        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w));
+    const all = global.display.list_all_windows();
+    const found = all.filter(
+        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w, counted));
+    const present = new Set(all.map(w => w.get_id()));
+    for (const id of counted) {
+        if (!present.has(id))
+            counted.delete(id);
+    }
+    for (const w of found)
+        counted.add(w.get_id());
+    return found;
 }
 
 function byId(id) {
@@ -531,5 +545,6 @@ export default class VelvaneExtension extends Extension {
         this._exported = null;
         this._captures?.endAll("velvane's extension was disabled during the capture");
         this._captures = null;
+        counted.clear();
     }
 }

@@ -11,10 +11,23 @@ shell starts one of its own (`own_shell`).
 import pytest
 
 import needed
+import releases
 from gnome_desktop import GnomeShell
 from wayland_fixtures import Clients
 
 TOOLS = ["gnome-shell", "dbus-daemon"]
+# The programs that must be the shell's release's own (tests/releases.py starts them in its root).
+DESKTOP_TOOLS = {"gnome-shell", "dbus-daemon", "gnome-extensions", "gsettings"}
+
+
+def reason_for(tools):
+    """What is missing of `tools` (the desktop's in its release's root, the rest here) and of
+    the Python modules the suite needs, or None."""
+    desktop = releases.missing([t for t in tools if t in DESKTOP_TOOLS])
+    here = needed.reason_for([t for t in tools if t not in DESKTOP_TOOLS], modules=["gi"])
+    if not desktop:
+        return here
+    return "missing: " + ", ".join(desktop) + (f"; {here}" if here else "")
 
 
 class Shells:
@@ -26,7 +39,7 @@ class Shells:
         self.failed = None
 
     def get(self):
-        reason = needed.reason_for(TOOLS, modules=["gi"])
+        reason = reason_for(TOOLS)
         if reason:
             needed.unavailable(reason)
         if self.failed:
@@ -81,7 +94,7 @@ def gnome_clients(gnome):
 @pytest.fixture
 def own_shell(tmp_path, monkeypatch):
     """A shell of the test's own, which it may stop; closed at the end."""
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     home = tmp_path / "shell"

@@ -16,6 +16,7 @@ from extension_homes import (ACTIVE, INITIALIZED, OTHER_VERSION, OUT_OF_DATE, UU
                              assert_is_velvanes_extension, install_command, refusal,
                              shell_version, state_of, variant)
 from gnome_desktop import VELVANE_EXTENSION, VELVANE_SOURCE
+from gnome_fixtures import reason_for
 from processes import wait_for
 
 TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon"]
@@ -28,7 +29,7 @@ MADE_FOR = f"{MADE_FOR[0]} to {MADE_FOR[-1]}"
 @pytest.fixture
 def session(tmp_path, monkeypatch):
     """Starts a shell over a home made by `home(tmp_path)`: (extensions, enabled) folders."""
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     started = []

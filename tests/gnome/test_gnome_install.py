@@ -15,6 +15,7 @@ import velvane
 from extension_homes import (ACTIVE, INITIALIZED, UUID, GnomeSession, assert_is_velvanes_extension,
                              extensions_folder, install_command, refusal, state_of)
 from gnome_desktop import VELVANE_EXTENSION
+from gnome_fixtures import reason_for
 from processes import wait_for
 
 TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon", "foot"]
@@ -27,7 +28,7 @@ def enable_command(message):
 
 
 def test_the_commands_velvane_names_install_enable_and_remove_its_extension(tmp_path, monkeypatch):
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     home = tmp_path / "home"
@@ -98,7 +99,7 @@ def test_the_guides_install_steps_each_work_pasted_whole(tmp_path, monkeypatch):
     """A user pastes each of the guide's blocks whole into a terminal, logging out and in between
     them as the guide says: every block must succeed, and velvane then lists the session's
     windows."""
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     blocks = guide_install_blocks()

@@ -53,8 +53,8 @@ function windows() {
             overrideRedirect: w.is_override_redirect(),
             frame: [frame.x, frame.y, frame.width, frame.height],
             buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
-            // Whether the shell holds a frame of the client's to paint, and shows the window
-            // (its actor, unless minimised or on another workspace): a window the user sees.
+            // Whether the shell holds a frame of the client's to paint and has shown the window
+            // (its actor, unless minimised or on another workspace): a window the user has seen.
             painted: Boolean(actor?.get_texture()?.get_texture()) && (actor.visible || w.minimized ||
                 !w.located_on_workspace(global.workspace_manager.get_active_workspace())),
             minimized: w.minimized,
