@@ -69,15 +69,17 @@ class Refusal extends Error {
     }
 }
 
+// The ids of the windows that have counted, among the windows the shell still has.
+const counted = new Set();
+
 // NOTE: GNOME Shell lists a window from the moment its client asks for one, up to a hundred
 // milliseconds and more before the client's first frame; until then the window has no size,
-// no place and nothing to paint. A window counts once the shell has its first frame to show
-// (minimised or on another workspace alike), and never stops counting until it goes.
-// NOTE: the shell places a new window when it first shows it, which GNOME Shell 43 does a moment
-// after the first frame arrives: a move before then is undone. So a window of the current
-// workspace that is not minimised counts first once the shell shows its actor; from then on it
-// counts while its actor is hidden too (a window being restored is, for a moment).
-function shown(w, counted) {
+// no place and nothing to paint. And it places the window only when it first shows it, which
+// GNOME Shell 43 does a moment after the first frame arrives (a move before then is undone). A
+// window counts once the shell has its first frame and has shown it (a minimised one, or one on
+// another workspace, once it has the frame), and never stops counting until it goes: a window
+// being restored has its actor hidden for a moment.
+function shown(w) {
     const actor = w.get_compositor_private();
     if (!actor || actor.is_destroyed())
         return false;
@@ -91,13 +93,10 @@ function hiddenByTheShell(w) {
     return w.minimized || !w.located_on_workspace(global.workspace_manager.get_active_workspace());
 }
 
-// The ids of the windows that have counted once, of the windows the shell still has.
-const counted = new Set();
-
 function topLevels() {
     const all = global.display.list_all_windows();
     const found = all.filter(
-        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w, counted));
+        w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w));
     const present = new Set(all.map(w => w.get_id()));
     for (const id of counted) {
         if (!present.has(id))
