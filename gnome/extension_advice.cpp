@@ -3,6 +3,7 @@
 #include "gnome/extension_advice.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "gnome/interface.hpp"
 #include "posix/shell_word.hpp"
@@ -36,11 +37,20 @@ std::string joined(const std::vector<std::string>& items) {
     return out.empty() ? "none" : out;
 }
 
-// The tested versions this velvane's copy lists (kTestedShellVersions: "50" or "49, 50").
+// Versions that are whole majors one after the other as "42 to 50"; others as joined() lists them.
+std::string span(const std::vector<std::string>& items) {
+    bool whole = items.size() > 2;
+    for (std::size_t i = 0; whole && i < items.size(); ++i)
+        whole = !items[i].empty() && items[i].size() <= 6 && items[i].find_first_not_of("0123456789") == std::string::npos &&
+                (i == 0 || std::stol(items[i]) == std::stol(items[i - 1]) + 1);
+    return whole ? items.front() + " to " + items.back() : joined(items);
+}
+
+// The versions this velvane's copy is made for (kShellVersions: "50" or "49, 50").
 std::vector<std::string> bundled_versions() {
     std::vector<std::string> versions;
     std::string item;
-    for (char c : std::string(kTestedShellVersions) + ",") {
+    for (char c : std::string(kShellVersions) + ",") {
         if (c == ',' || c == ' ') {
             if (!item.empty()) versions.push_back(item);
             item.clear();
@@ -53,11 +63,28 @@ std::vector<std::string> bundled_versions() {
 
 std::string major_of(const std::string& version) { return version.substr(0, version.find('.')); }
 
+// The running shell as the messages name it: with its version, where it told it.
+std::string shell_named(const ExtensionFacts& facts) {
+    const auto& version = facts.system.shell_version;
+    return version.empty() ? std::string("GNOME Shell") : "GNOME Shell " + version;
+}
+
 // As GNOME Shell decides it: an entry of shell-version that begins with the shell's major.
 bool supports(const std::vector<std::string>& versions, const std::string& shell_version) {
     std::string major = major_of(shell_version);
     return std::any_of(versions.begin(), versions.end(),
                        [&](const std::string& v) { return v.compare(0, major.size(), major) == 0; });
+}
+
+// Whether the shell's major comes before the first version the extension is made for.
+bool older_than(const std::string& shell_version, const std::vector<std::string>& versions) {
+    auto number = [](const std::string& text) {
+        std::size_t digits = text.find_first_not_of("0123456789");
+        std::string major = text.substr(0, digits);
+        return major.empty() || major.size() > 6 ? -1L : std::stol(major);
+    };
+    long shell = number(shell_version);
+    return !versions.empty() && shell >= 0 && number(versions.front()) > shell;
 }
 
 std::string state_name(const std::optional<int>& state) {
@@ -76,15 +103,15 @@ std::string state_name(const std::optional<int>& state) {
 }
 
 std::string not_installed(const ExtensionFacts& facts) {
-    return kName + " is not installed. velvane reaches the windows of a GNOME Shell Wayland "
-           "session only through it, and installing it is your choice: any program of your "
+    return kName + " is not installed. velvane reaches the windows of a " + shell_named(facts) +
+           " Wayland session only through it, and installing it is your choice: any program of your "
            "session can then list, move, close and capture windows through it. To install it, " +
            install_step(facts) + ", then " + kRelogin + " and run " + kEnable + "." + kMeanwhile;
 }
 
 std::string not_loaded(const ExtensionFacts& facts) {
     return kName + " is installed in " + posix::shell_quoted(facts.installed_folder) +
-           ", but GNOME Shell has not loaded it: the shell looks for extensions only when it "
+           ", but " + shell_named(facts) + " has not loaded it: the shell looks for extensions only when it "
            "starts. Log out and in once, then run " + kEnable + "." + kMeanwhile;
 }
 
@@ -92,38 +119,43 @@ std::string out_of_date(const ExtensionFacts& facts) {
     const auto& shell = facts.system.shell_version;
     auto tested = bundled_versions();
     if (!supports(tested, shell))
-        return "GNOME Shell " + shell + " refuses " + kName + ": it was tested on GNOME Shell " +
-               joined(tested) + " only, and the shell runs an extension only on the versions its "
-               "metadata lists. GNOME Shell " + major_of(shell) +
-               " needs a velvane newer than this one." + kMeanwhile;
-    return kName + " installed here is too old for GNOME Shell " + shell +
-           ", which refuses it: its metadata lists only GNOME Shell " +
-           joined(facts.info.shell_versions) + " (the versions it was tested on). This velvane's "
-           "copy was tested on GNOME Shell " + joined(tested) + ": to install it, " +
+        return "GNOME Shell " + shell + " refuses " + kName + ": it is made for GNOME Shell " +
+               span(tested) + " only, and the shell runs an extension only on the versions its "
+               "metadata lists. " + (older_than(shell, tested)
+                                          ? "velvane's extension needs GNOME Shell " + tested.front() + " or later."
+                                          : "GNOME Shell " + major_of(shell) + " needs a velvane newer than this one.") +
+               kMeanwhile;
+    // NOTE: GNOME Shell 43 tells no extension's shell-version (it sends no arrays).
+    const auto& listed = facts.info.shell_versions;
+    return kName + " installed here is too old for GNOME Shell " + shell + ", which refuses it: " +
+           (listed.empty() ? "its metadata does not list GNOME Shell " + major_of(shell)
+                           : "its metadata lists only GNOME Shell " + joined(listed)) +
+           " (the versions it was made for). This velvane's "
+           "copy is made for GNOME Shell " + span(tested) + ": to install it, " +
            install_step(facts) + ", then " + kRelogin + "." + kMeanwhile;
 }
 
 // NOTE: with user extensions switched off GNOME Shell reports every one of them not enabled,
 // whatever enabled-extensions lists; switching them on starts those listed there.
-std::string user_extensions_off() {
-    return kName + " is installed, but GNOME Shell has user extensions switched off: run "
+std::string user_extensions_off(const ExtensionFacts& facts) {
+    return kName + " is installed, but " + shell_named(facts) + " has user extensions switched off: run "
            "`gsettings set org.gnome.shell disable-user-extensions false`." + kMeanwhile;
 }
 
 std::string failed(const ExtensionFacts& facts) {
-    return "GNOME Shell could not run " + kName + ": " +
+    return shell_named(facts) + " could not run " + kName + ": " +
            (facts.info.error.empty() ? std::string("it gave no reason") : facts.info.error) +
            ". To install this velvane's copy again, " + install_step(facts) + ", then " +
            kReloginForCode + "." + kMeanwhile;
 }
 
-std::string not_enabled() {
-    return kName + " is installed but not enabled: run " + kEnable +
-           " (GNOME Shell starts it at once)." + kMeanwhile;
+std::string not_enabled(const ExtensionFacts& facts) {
+    return kName + " is installed but not enabled in " + shell_named(facts) + ": run " + kEnable +
+           " (the shell starts it at once)." + kMeanwhile;
 }
 
 std::string not_running(const ExtensionFacts& facts) {
-    return "GNOME Shell has " + kName + " enabled but does not run it (it reports it " +
+    return shell_named(facts) + " has " + kName + " enabled but does not run it (it reports it " +
            state_name(facts.info.state) + "): " + kRelogin + "; `gnome-extensions info " + kUuid +
            "` shows what the shell says of it." + kMeanwhile;
 }
@@ -135,9 +167,9 @@ std::string advice_for(const ExtensionFacts& facts) {
     if (!info.known) return facts.installed_folder.empty() ? not_installed(facts) : not_loaded(facts);
     if (in_state(info, ExtensionState::active)) return "";
     if (in_state(info, ExtensionState::out_of_date)) return out_of_date(facts);
-    if (!facts.system.user_extensions_enabled) return user_extensions_off();
+    if (!facts.system.user_extensions_enabled) return user_extensions_off(facts);
     if (in_state(info, ExtensionState::error)) return failed(facts);
-    if (!info.enabled) return not_enabled();
+    if (!info.enabled) return not_enabled(facts);
     return not_running(facts);
 }
 
@@ -145,12 +177,12 @@ std::string advice_for_version(std::optional<unsigned> answered, const Extension
     const std::string ours = std::to_string(kInterfaceVersion);
     if (answered && *answered == kInterfaceVersion) return "";
     if (answered && *answered > kInterfaceVersion)
-        return kName + " installed here is newer than this velvane: it speaks version " +
+        return kName + " that " + shell_named(facts) + " runs is newer than this velvane: it speaks version " +
                std::to_string(*answered) + " of velvane's interface, this velvane version " + ours +
                ". Upgrade velvane to the release that extension came with, or install this "
                "velvane's copy instead: " + install_step(facts) + ", then " + kReloginForCode + "." +
                kMeanwhile;
-    return kName + " installed here is too old for this velvane: it speaks " +
+    return kName + " that " + shell_named(facts) + " runs is too old for this velvane: it speaks " +
            (answered ? "version " + std::to_string(*answered) + " of velvane's interface"
                      : std::string("no version of velvane's interface that this velvane knows")) +
            ", this velvane needs version " + ours + ". To install this velvane's copy, " +

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gnome/interface.hpp"
 #include "posix/module_file.hpp"
 
-#ifndef VELVANE_GNOME_BUNDLE
-#error "the build names the bundled extension's place beside the module (gnome/CMakeLists.txt)"
+#if !defined(VELVANE_GNOME_BUNDLE) || !defined(VELVANE_GNOME_LEGACY_BUNDLE)
+#error "the build names the bundled extension's places beside the module (gnome/CMakeLists.txt)"
 #endif
 
 namespace velvane::gnome {
@@ -46,10 +47,20 @@ std::vector<std::string> data_folders() {
 
 }  // namespace
 
-std::string bundled_extension() {
+bool loads_modules(const std::string& shell_version) {
+    int major = 0;
+    std::size_t digits = 0;
+    for (; digits < shell_version.size() && digits < 6 && shell_version[digits] >= '0' &&
+           shell_version[digits] <= '9';
+         ++digits)
+        major = major * 10 + (shell_version[digits] - '0');
+    return digits == 0 || major >= kFirstModuleShell;
+}
+
+std::string bundled_extension(const std::string& shell_version) {
     const std::string folder = posix::module_folder();
     if (folder.empty()) return "";
-    return folder + "/" + VELVANE_GNOME_BUNDLE;
+    return folder + "/" + (loads_modules(shell_version) ? VELVANE_GNOME_BUNDLE : VELVANE_GNOME_LEGACY_BUNDLE);
 }
 
 std::string installed_extension_folder(const std::string& uuid) {

@@ -22,16 +22,22 @@ bool exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
+// What the advice needs besides the extension's own state: the shell's version and extension
+// system, and the copies on disk (this velvane's in the form that shell loads).
+void read_surroundings(const dbus::Bus& bus, const std::string& shell,
+                       dbus::Clock::time_point deadline, ExtensionFacts& facts) {
+    facts.system = read_extension_system(bus, shell, deadline);
+    facts.installed_folder = installed_extension_folder(kExtensionUuid);
+    facts.bundle = bundled_extension(facts.system.shell_version);
+    facts.bundle_present = exists(facts.bundle);
+}
+
 ExtensionFacts read_facts(const dbus::Bus& bus, const std::string& shell,
                           dbus::Clock::time_point deadline) {
     ExtensionFacts facts;
-    facts.bundle = bundled_extension();
-    facts.bundle_present = exists(facts.bundle);
     facts.info = read_extension_info(bus, shell, kExtensionUuid, deadline);
     // A running extension needs no word on the extension system: one round trip less per finder.
-    if (in_state(facts.info, ExtensionState::active)) return facts;
-    facts.system = read_extension_system(bus, shell, deadline);
-    facts.installed_folder = installed_extension_folder(kExtensionUuid);
+    if (!in_state(facts.info, ExtensionState::active)) read_surroundings(bus, shell, deadline, facts);
     return facts;
 }
 
@@ -79,19 +85,26 @@ std::optional<unsigned> read_version(const dbus::Bus& bus, const std::string& sh
     }
 }
 
+constexpr const char* kExtensionsSilent =
+    "its org.gnome.Shell.Extensions interface had no answer within velvane's deadline";
+
+// What `ask` returns; the shell's silence or failure meanwhile becomes the advice for a silent shell.
+template <typename Ask>
+auto or_silent(Ask ask) {
+    try {
+        return ask();
+    } catch (const dbus::TimeoutError&) {
+        throw std::runtime_error(advice_for_silent_shell(kExtensionsSilent));
+    } catch (const dbus::CallError& error) {
+        throw std::runtime_error(advice_for_silent_shell(error.what()));
+    }
+}
+
 }  // namespace
 
 void require_extension(const dbus::Bus& bus, const std::string& shell,
                        dbus::Clock::time_point deadline) {
-    ExtensionFacts facts;
-    try {
-        facts = settled_facts(bus, shell, deadline);
-    } catch (const dbus::TimeoutError&) {
-        throw std::runtime_error(advice_for_silent_shell(
-            "its org.gnome.Shell.Extensions interface had no answer within velvane's deadline"));
-    } catch (const dbus::CallError& error) {
-        throw std::runtime_error(advice_for_silent_shell(error.what()));
-    }
+    auto facts = or_silent([&] { return settled_facts(bus, shell, deadline); });
     if (auto advice = advice_for(facts); !advice.empty()) throw std::runtime_error(advice);
     std::optional<unsigned> version;
     try {
@@ -100,8 +113,10 @@ void require_extension(const dbus::Bus& bus, const std::string& shell,
         throw std::runtime_error(advice_for_silent_shell(
             "velvane's extension runs but had no answer to Version() within velvane's deadline"));
     }
-    if (auto advice = advice_for_version(version, facts); !advice.empty())
-        throw std::runtime_error(advice);
+    if (version == kInterfaceVersion) return;
+    // The advice names the shell's version and this velvane's copy in the form it loads.
+    or_silent([&] { read_surroundings(bus, shell, deadline, facts); });
+    throw std::runtime_error(advice_for_version(version, facts));
 }
 
 }  // namespace velvane::gnome

@@ -55,9 +55,15 @@ const json& pair(const char* what, const json& object, const char* name, std::si
     return value;
 }
 
-std::optional<core::Size> limit(const char* what, const json& object, const char* name) {
+// `unknown_on` takes the shell's version where the shell does not tell the limit.
+std::optional<core::Size> limit(const char* what, const json& object, const char* name,
+                                std::string& unknown_on) {
     const json& value = field(what, object, name);
     if (value.is_null()) return std::nullopt;
+    if (value.is_string() && !value.get<std::string>().empty() && value.get<std::string>().size() < 32) {
+        unknown_on = value.get<std::string>();
+        return std::nullopt;
+    }
     const json& sides = pair(what, object, name, 2);
     int width = side(what, sides[0], name, 0, kLargestSide);
     int height = side(what, sides[1], name, 0, kLargestSide);
@@ -89,8 +95,8 @@ ShellWindow window_from(const char* what, const json& object) {
                     side(what, frame[1], "frame", -kLargestSide, kLargestSide),
                     side(what, frame[2], "frame", 0, kLargestSide),
                     side(what, frame[3], "frame", 0, kLargestSide)};
-    window.min = limit(what, object, "min");
-    window.max = limit(what, object, "max");
+    window.min = limit(what, object, "min", window.limits_unknown_on);
+    window.max = limit(what, object, "max", window.limits_unknown_on);
     window.class_name = text(what, object, "class");
     window.minimized = boolean(what, object, "minimized");
     window.maximized = boolean(what, object, "maximized");

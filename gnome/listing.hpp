@@ -21,6 +21,8 @@ struct ShellWindow {
     Frame frame;
     // Frame sizes; none where the client sets no limit.
     std::optional<core::Size> min, max;
+    // The shell's version where it does not tell the limits (GNOME Shell 48 and earlier).
+    std::string limits_unknown_on;
     // The window's class or application id, "" where it has none.
     std::string class_name;
     bool minimized = false, maximized = false;

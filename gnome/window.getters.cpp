@@ -1,5 +1,7 @@
 // WindowGnome queries: each one call to the extension, which also tells whether the window still exists.
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "core/exceptions.hpp"
 #include "gnome/window.hpp"
@@ -38,13 +40,27 @@ std::unique_ptr<core::QuadPoints> WindowGnome::get_points() {
                                               core::Point(right, bottom), core::Point(frame.x, bottom));
 }
 
+namespace {
+
+// The window's description, where the shell tells its size limits.
+ShellWindow with_limits(ShellWindow window, const char* which) {
+    if (!window.limits_unknown_on.empty())
+        throw std::runtime_error("GNOME Shell " + window.limits_unknown_on +
+                                 " tells its extensions no window's size limits, so velvane cannot "
+                                 "read the " + which + " size of a window there (GNOME Shell 50 does)");
+    return window;
+}
+
+}  // namespace
+
 std::unique_ptr<core::Size> WindowGnome::get_min_size() {
-    return std::make_unique<core::Size>(current().min.value_or(core::Size(1, 1)));
+    return std::make_unique<core::Size>(with_limits(current(), "smallest").min.value_or(core::Size(1, 1)));
 }
 
 std::unique_ptr<core::Size> WindowGnome::get_max_size() {
     constexpr int unlimited = std::numeric_limits<int>::max();
-    return std::make_unique<core::Size>(current().max.value_or(core::Size(unlimited, unlimited)));
+    return std::make_unique<core::Size>(
+        with_limits(current(), "largest").max.value_or(core::Size(unlimited, unlimited)));
 }
 
 bool WindowGnome::is_minimized() const { return current().minimized; }

@@ -1,13 +1,17 @@
 // velvane's D-Bus interface inside GNOME Shell: it lists and acts on the normal top-level
 // windows when velvane calls, and does nothing otherwise.
+//
+// This is the extension as GNOME Shell 45 and later load it (an ES module); the build makes the
+// form of GNOME Shell 42 to 44 from it (gnome/extension/forms.cmake), so it uses only what that
+// translation knows: `gi://` and shell imports, `import('gi://...')`, one default Extension class.
+// What the shells changed in between, it finds out from the shell it runs in (each NOTE below).
 import Gio from 'gi://Gio';
-import GioUnix from 'gi://GioUnix';
 import GLib from 'gi://GLib';
-import GLibUnix from 'gi://GLibUnix';
 import GdkPixbuf from 'gi://GdkPixbuf';
 import Meta from 'gi://Meta';
 import Shell from 'gi://Shell';
 
+import * as Config from 'resource:///org/gnome/shell/misc/config.js';
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 
@@ -65,22 +69,42 @@ class Refusal extends Error {
     }
 }
 
+// The ids of the windows that have counted, among the windows the shell still has.
+const counted = new Set();
+
 // NOTE: GNOME Shell lists a window from the moment its client asks for one, up to a hundred
 // milliseconds and more before the client's first frame; until then the window has no size,
-// no place and nothing to paint. A window counts once the shell has its first frame to show
-// (minimised or on another workspace alike), and never stops counting until it goes.
+// no place and nothing to paint. And it places the window only when it first shows it, which
+// GNOME Shell 43 does a moment after the first frame arrives (a move before then is undone). A
+// window counts once the shell has its first frame and has shown it (a minimised one, or one on
+// another workspace, once it has the frame), and never stops counting until it goes: a window
+// being restored has its actor hidden for a moment.
 function shown(w) {
     const actor = w.get_compositor_private();
     if (!actor || actor.is_destroyed())
         return false;
     const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
     return frame.width > 0 && frame.height > 0 && buffer.width > 0 && buffer.height > 0 &&
-        Boolean(actor.get_texture()?.get_texture());
+        Boolean(actor.get_texture()?.get_texture()) &&
+        (counted.has(w.get_id()) || actor.visible || hiddenByTheShell(w));
+}
+
+function hiddenByTheShell(w) {
+    return w.minimized || !w.located_on_workspace(global.workspace_manager.get_active_workspace());
 }
 
 function topLevels() {
-    return global.display.list_all_windows().filter(
+    const all = global.display.list_all_windows();
+    const found = all.filter(
         w => !w.is_override_redirect() && TOP_LEVEL.includes(w.get_window_type()) && shown(w));
+    const present = new Set(all.map(w => w.get_id()));
+    for (const id of counted) {
+        if (!present.has(id))
+            counted.delete(id);
+    }
+    for (const w of found)
+        counted.add(w.get_id());
+    return found;
 }
 
 function byId(id) {
@@ -91,6 +115,37 @@ function byId(id) {
 }
 
 const LARGEST = 2147483647;
+
+// NOTE: GNOME Shell 48 and earlier tell extensions no window's size limits (50 has
+// Meta.Window.get_min_size and get_max_size); such a shell's version stands in their place, for
+// velvane to say which shell does not tell them.
+function limits(w) {
+    if (typeof w.get_min_size !== 'function' || typeof w.get_max_size !== 'function')
+        return {min: Config.PACKAGE_VERSION, max: Config.PACKAGE_VERSION};
+    return {min: frameLimit(w.get_min_size(), w), max: frameLimit(w.get_max_size(), w)};
+}
+
+// NOTE: GNOME Shell 50 maximises both ways with maximize() and unmaximize() and answers
+// is_maximized(); up to 48 the three take or answer the directions (Meta.MaximizeFlags).
+const DIRECTED = typeof Meta.Window.prototype.is_maximized !== 'function';
+
+function isMaximized(w) {
+    return DIRECTED ? w.get_maximized() === Meta.MaximizeFlags.BOTH : w.is_maximized();
+}
+
+function maximize(w) {
+    if (DIRECTED)
+        w.maximize(Meta.MaximizeFlags.BOTH);
+    else
+        w.maximize();
+}
+
+function unmaximize(w) {
+    if (DIRECTED)
+        w.unmaximize(Meta.MaximizeFlags.BOTH);
+    else
+        w.unmaximize();
+}
 
 // A size limit of the client's as the frame's: the shell keeps X11 clients' limits without the
 // title bar it draws around them. null where the client sets no limit.
@@ -117,12 +172,11 @@ function describe(w) {
         title: w.get_title() ?? '',
         pid: Math.max(w.get_pid(), 0),
         frame: [frame.x, frame.y, frame.width, frame.height],
-        min: frameLimit(w.get_min_size(), w),
-        max: frameLimit(w.get_max_size(), w),
+        ...limits(w),
         class: className(w),
         minimized: w.minimized,
         // Maximised both ways, as velvane maximises: a window tiled to one half is not.
-        maximized: w.is_maximized(),
+        maximized: isMaximized(w),
         active: w === global.display.focus_window,
         above: w.is_above(),
     };
@@ -133,7 +187,7 @@ function describe(w) {
 function restore(w) {
     if (w.is_fullscreen())
         w.unmake_fullscreen();
-    w.unmaximize();
+    unmaximize(w);
 }
 
 // Answers a call with what `work` returns (packed as `signature`), or with the error it throws.
@@ -184,8 +238,9 @@ function surfacesBeyond(actor, bounds) {
 }
 
 // A surface's texture as one Cogl texture; null for none, or for planes (YUV) velvane does not join.
+// NOTE: GNOME Shell 43 has no Meta.MultiTexture: its surfaces hold Cogl textures themselves.
 function single(texture) {
-    if (texture instanceof Meta.MultiTexture)
+    if (Meta.MultiTexture && texture instanceof Meta.MultiTexture)
         return texture.is_simple() ? texture.get_plane(0) : null;
     return texture ?? null;
 }
@@ -252,6 +307,21 @@ class CaptureJob {
         });
     }
 
+    // Resolves after `ms` milliseconds, or fails once the job ends.
+    pause(ms) {
+        if (this._over)
+            return Promise.reject(new Refusal(CAPTURE_FAILED, this._over));
+        return new Promise((resolve, reject) => {
+            const wait = {reject};
+            wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, ms, () => {
+                this._waits.delete(wait);
+                resolve();
+                return GLib.SOURCE_REMOVE;
+            });
+            this._waits.add(wait);
+        });
+    }
+
     // Throws the reason the capture was ended early, if it was.
     check() {
         if (this._over)
@@ -306,13 +376,28 @@ class Captures {
     }
 }
 
+const PAINT_RETRY_MS = 20;
+
+// The window as the shell paints it, as one texture.
+// NOTE: GNOME Shell 43 paints nothing of a new window for a moment after it shows its first frame;
+// the capture waits for a painting, as long as it may wait for a composite.
+async function painting(job, actor) {
+    for (let waited = 0; ; waited += PAINT_RETRY_MS) {
+        if (actor.is_destroyed())
+            throw new Refusal(WINDOW_GONE, 'the window closed during the capture');
+        const painted = actor.paint_to_content(null)?.get_texture();
+        if (painted)
+            return painted;
+        if (waited >= COMPOSITE_TIMEOUT_MS)
+            throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+        await job.pause(PAINT_RETRY_MS);
+    }
+}
+
 // The window's frame as one pixbuf: the window as the shell paints it, with any surfaces that
 // reach beyond it laid over, each clipped to the frame.
 async function frameImage(job, w, actor) {
-    const content = actor.paint_to_content(null);
-    const painted = content?.get_texture();
-    if (!painted)
-        throw new Refusal(CAPTURE_FAILED, 'GNOME Shell painted nothing for this window');
+    const painted = await painting(job, actor);
     const frame = w.get_frame_rect(), buffer = w.get_buffer_rect();
     if (painted.get_width() !== buffer.width || painted.get_height() !== buffer.height)
         throw new Refusal(CAPTURE_FAILED, 'the window is painted at a scale velvane does not read');
@@ -333,6 +418,18 @@ async function frameImage(job, w, actor) {
     return image;
 }
 
+// NOTE: GLib 2.80 (GNOME Shell 46) moved the Unix streams and calls into GioUnix and GLibUnix,
+// and later releases dropped the old places in Gio and GLib, which are all an older shell has.
+async function unixCalls() {
+    try {
+        const [{default: GioUnix}, {default: GLibUnix}] =
+            await Promise.all([import('gi://GioUnix'), import('gi://GLibUnix')]);
+        return {OutputStream: GioUnix.OutputStream, setNonblocking: GLibUnix.set_fd_nonblocking};
+    } catch {
+        return {OutputStream: Gio.UnixOutputStream, setNonblocking: GLib.unix_set_fd_nonblocking};
+    }
+}
+
 async function capture(job, invocation, id, fdIndex) {
     const w = byId(id);
     const actor = w.get_compositor_private();
@@ -350,10 +447,11 @@ async function capture(job, invocation, id, fdIndex) {
         image = image.add_alpha(false, 0, 0, 0);
     // Any program of the session may call: a descriptor that cannot take the whole image at
     // once (a pipe nobody reads) fails the capture rather than block the shell's main loop.
+    const unix = await unixCalls();
     const fd = fds.get(fdIndex);
-    const output = new GioUnix.OutputStream({fd, close_fd: true});
+    const output = new unix.OutputStream({fd, close_fd: true});
     try {
-        GLibUnix.set_fd_nonblocking(fd, true);
+        unix.setNonblocking(fd, true);
         const pixels = image.read_pixel_bytes().toArray();
         for (let written = 0; written < pixels.length;)
             written += output.write_nonblocking(pixels.subarray(written), null);
@@ -407,7 +505,7 @@ function methods(version, captures) {
             act(invocation, id, w => w.unminimize());
         },
         MaximizeAsync([id], invocation) {
-            act(invocation, id, w => w.maximize());
+            act(invocation, id, maximize);
         },
         UnmaximizeAsync([id], invocation) {
             act(invocation, id, restore);
@@ -446,5 +544,6 @@ export default class VelvaneExtension extends Extension {
         this._exported = null;
         this._captures?.endAll("velvane's extension was disabled during the capture");
         this._captures = null;
+        counted.clear();
     }
 }

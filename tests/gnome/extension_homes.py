@@ -16,17 +16,17 @@ import zipfile
 
 import pytest
 
+import releases
 import velvane
-from gnome_desktop import PROBE_EXTENSION, VELVANE_EXTENSION, GnomeShell
+from gnome_desktop import BUILD, PROBE_EXTENSION, VELVANE_EXTENSION, GnomeShell, form_for_shell
 from processes import stop, wait_for
 
 UUID = "velvane@velvane"
 # GNOME Shell's numbers for the states of an extension that the tests see.
 ACTIVE, OUT_OF_DATE, INITIALIZED = 1, 4, 6
-HERE = pathlib.Path(__file__).resolve().parent
 # An extension with velvane's uuid whose Version() answers what its metadata's "version" says
 # and that has no other method: an older (or newer) copy of velvane's extension.
-OTHER_VERSION = HERE / "other_version_extension"
+OTHER_VERSION = form_for_shell(BUILD / "tests" / "gnome" / "other_version_extension")
 
 
 def extensions_folder(home):
@@ -69,8 +69,8 @@ class GnomeSession(GnomeShell):
         self.bus = None
         stop(self.bus_daemon)
         (self.runtime / "bus").unlink(missing_ok=True)
-        self.process = subprocess.Popen(self.command(), env=self.env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(releases.command(self.command()), env=self.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.display = wait_for(self._socket, "GNOME Shell to offer its Wayland socket again")
         self.env["WAYLAND_DISPLAY"] = self.display
         self.wait_ready()
@@ -81,8 +81,9 @@ class GnomeSession(GnomeShell):
                     XDG_DATA_DIRS=None, VELVANE_BACKEND=None)
 
     def user(self, *args):
-        """Runs a command as the user types it in this session; returns what it printed."""
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True,
+        """Runs a command as the user types it in this session (GNOME's own tools, those of the
+        shell's release); returns what it printed."""
+        result = subprocess.run(releases.command(args), env=self.env, capture_output=True, text=True,
                                 errors="replace", timeout=30)
         if result.returncode != 0:
             raise AssertionError(f"{args} failed with {result.returncode}: "
@@ -121,7 +122,8 @@ def install_command(message):
 
 
 def assert_is_velvanes_extension(bundle):
-    """The zip a message names is this velvane's extension, as the repository holds it."""
+    """The zip a message names is this velvane's extension in the form the build made for the
+    shell under test."""
     with zipfile.ZipFile(bundle) as archive:
         assert sorted(archive.namelist()) == ["extension.js", "metadata.json"]
         for name in archive.namelist():

@@ -4,6 +4,10 @@ and the clients a test opens on it (foot, a GTK 3 window, xterm through XWayland
 
 The probe (tests/gnome/shell_extension) is the tests' own view of the shell: `windows()` is what
 the shell itself says of its windows, top-most first, to check velvane's answers against.
+
+Both extensions are installed in the form the build made for the shell under test (the ES-module
+one from GNOME Shell 45 on, the legacy one before), as velvane's own zip for that shell holds it;
+the shell, its bus and the tools that must match it run in its release's root (tests/releases.py).
 """
 
 import json
@@ -15,6 +19,7 @@ import sys
 
 from gi.repository import Gio, GLib
 
+import releases
 from processes import DEADLINE, stop, wait_for
 from wayland_desktop import SESSION, Compositor
 
@@ -39,8 +44,29 @@ sys.exit(f"XWayland has no client window titled {title!r}")
 """
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-VELVANE_EXTENSION = ROOT / "gnome" / "extension"
-PROBE_EXTENSION = pathlib.Path(__file__).resolve().parent / "shell_extension"
+BUILD = pathlib.Path(os.environ.get("VELVANE_BUILD_DIR", ROOT / "build"))
+# The shell under test's version, (50, 5); None where its root has no gnome-shell.
+SHELL_VERSION = releases.version("gnome-shell")
+
+
+def form_for_shell(made):
+    """Of the two forms the build made in `made` (modules/, legacy/), the one whose metadata lists
+    the major of the shell under test (the newest form where there is no shell)."""
+    major = str(SHELL_VERSION[0]) if SHELL_VERSION else None
+    for form in ("modules", "legacy"):
+        try:
+            listed = json.loads((made / form / "metadata.json").read_text())["shell-version"]
+        except OSError:
+            continue
+        if major is None or major in listed:
+            return made / form
+    return made / "modules"
+
+
+# The source of velvane's extension, and the forms the build made of it and of the tests' own.
+VELVANE_SOURCE = ROOT / "gnome" / "extension"
+VELVANE_EXTENSION = form_for_shell(BUILD / "gnome" / "extension")
+PROBE_EXTENSION = form_for_shell(BUILD / "tests" / "gnome" / "shell_extension")
 SCREEN = (1280, 720)
 # What the shell and its XWayland must not inherit besides the other desktops' variables: the
 # session's buses, and the settings of the user running the tests.
@@ -77,6 +103,7 @@ class GnomeShell(Compositor):
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP="GNOME", DBUS_SESSION_BUS_ADDRESS=self.address,
                         DBUS_SYSTEM_BUS_ADDRESS=self.address)
+
         # XWayland puts its socket there and refuses a folder that anyone could have made.
         x11 = pathlib.Path("/tmp/.X11-unix")
         if not x11.exists():
@@ -92,8 +119,8 @@ class GnomeShell(Compositor):
         """Stops the shell and starts another on the same bus, home and socket name (its
         clients end with the first); returns once the new one answers."""
         stop(self.process)
-        self.process = subprocess.Popen(self.shell_command(), env=self.env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(releases.command(self.shell_command()), env=self.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_ready()
 
     def _install_extensions(self):
@@ -118,8 +145,8 @@ class GnomeShell(Compositor):
 
     def _start_bus(self):
         socket = self.runtime / "bus"
-        self.bus_daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={socket}"],
+        self.bus_daemon = subprocess.Popen(releases.command(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={socket}"]),
             env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
         self.address = f"unix:path={socket}"
         wait_for(lambda: self._bus_answers(socket), "the shell's private dbus-daemon")
@@ -141,6 +168,13 @@ class GnomeShell(Compositor):
                  timeout=3 * DEADLINE)
         environment = json.loads(self.probe("Environment")[0])
         self.x_display, self.xauthority = environment["DISPLAY"], environment["XAUTHORITY"]
+        # As a session does once its shell runs: programs the bus starts (GNOME Shell 48's
+        # Extensions service, which gnome-extensions asks) reach the shell's displays.
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({
+                               "WAYLAND_DISPLAY": self.env["WAYLAND_DISPLAY"],
+                               "DISPLAY": self.x_display, "XAUTHORITY": self.xauthority},)),
+                           None, Gio.DBusCallFlags.NONE, int(DEADLINE * 1000), None)
 
     def _probe_answers(self):
         if self.process.poll() is not None:
@@ -166,8 +200,10 @@ class GnomeShell(Compositor):
         return self.call("/org/velvane/Windows", "org.velvane.Windows", method, args, signature)
 
     def windows(self):
-        """Every window, top-most first, as the shell itself says (the probe's JSON objects)."""
-        return json.loads(self.probe("Windows")[0])
+        """Every window the shell stacks, top-most first, as the shell itself says (the probe's
+        JSON objects); not the override-redirect ones, which it keeps out of that order (GNOME
+        Shell 43 keeps one of its own, titled gnome-shell, above everything)."""
+        return [w for w in json.loads(self.probe("Windows")[0]) if not w["overrideRedirect"]]
 
     def window(self, title):
         """The shell's description of the window with exactly this title, or None."""
@@ -222,6 +258,14 @@ class GnomeShell(Compositor):
     def listing(self):
         """The windows' ids (an id outlives a change of title)."""
         return sorted(w["id"] for w in self.windows())
+
+    def spawn(self, args, title, colour="", env=None, **kwargs):
+        # NOTE: a client inherits the suite's ambient CAP_SYS_CHROOT under a release, which a
+        # session's clients never hold; with it, GTK's image loader (glycin) takes bubblewrap
+        # for usable, fails to start it, and the client aborts at its first icon.
+        if releases.NAME:
+            args = ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *args]
+        return super().spawn(args, title, colour, env, **kwargs)
 
     def wait_mapped(self, client):
         shown = wait_for(lambda: self._shown(client), f"GNOME Shell to show {client.title!r}")

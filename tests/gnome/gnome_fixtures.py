@@ -11,14 +11,27 @@ shell starts one of its own (`own_shell`).
 import pytest
 
 import needed
+import releases
 from gnome_desktop import GnomeShell
 from wayland_fixtures import Clients
 
 TOOLS = ["gnome-shell", "dbus-daemon"]
+# The programs that must be the shell's release's own (tests/releases.py starts them in its root).
+DESKTOP_TOOLS = {"gnome-shell", "dbus-daemon", "gnome-extensions", "gsettings"}
+
+
+def reason_for(tools):
+    """What is missing of `tools` (the desktop's in its release's root, the rest here) and of
+    the Python modules the suite needs, or None."""
+    desktop = releases.missing([t for t in tools if t in DESKTOP_TOOLS])
+    here = needed.reason_for([t for t in tools if t not in DESKTOP_TOOLS], modules=["gi"])
+    if not desktop:
+        return here
+    return "missing: " + ", ".join(desktop) + (f"; {here}" if here else "")
 
 
 def need_shell():
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
 

@@ -7,9 +7,11 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gnome/extension_advice.hpp"
+#include "gnome/extension_files.hpp"
 
 namespace velvane::gnome {
 namespace {
@@ -57,22 +59,27 @@ ExtensionFacts without_bundle() {
 
 const Case kCases[] = {
     {"NewerShellThanTested", facts(4, true, "51.1"),
-     {"GNOME Shell 51.1 refuses", "tested on GNOME Shell 50 only", "needs a velvane newer"},
+     {"GNOME Shell 51.1 refuses", "made for GNOME Shell 42 to 50 only", "needs a velvane newer"},
      {"install --force"}},
+    {"OlderShellThanAnyMadeFor", facts(4, true, "41.9"),
+     {"GNOME Shell 41.9 refuses", "made for GNOME Shell 42 to 50 only", "needs GNOME Shell 42 or later"},
+     {"install --force", "newer"}},
     {"UserExtensionsOff", user_extensions_off(),
-     {"user extensions switched off", "`gsettings set org.gnome.shell disable-user-extensions false`"},
+     {"GNOME Shell 50.5 has user extensions switched off",
+      "`gsettings set org.gnome.shell disable-user-extensions false`"},
      {"gnome-extensions enable"}},
     {"FailedWithReason", failed_with("SyntaxError: unexpected token"),
-     {"could not run", "SyntaxError: unexpected token",
+     {"GNOME Shell 50.5 could not run", "SyntaxError: unexpected token",
       "`gnome-extensions install --force '/site/velvane-gnome/velvane@velvane.shell-extension.zip'`",
       "log out and in once"},
      {}},
     {"EnabledButNeverStarted", facts(2, true, "50.5"),
-     {"enabled but does not run it", "inactive", "log out and in once",
+     {"GNOME Shell 50.5 has", "enabled but does not run it", "inactive", "log out and in once",
       "`gnome-extensions info velvane@velvane`"},
      {}},
     {"BuiltWithoutTheZip", without_bundle(),
-     {"is not installed", "this velvane carries none", "build velvane from its source"},
+     {"is not installed", "a GNOME Shell 50.5 Wayland session", "this velvane carries none",
+      "build velvane from its source"},
      {"`gnome-extensions install --force '"}},
 };
 
@@ -94,6 +101,19 @@ TEST(ExtensionAdviceQuoting, QuotesTheZipsPathForAPosixShell) {
     auto made = facts(3, true, "50.5");
     made.bundle = "/home/o'neil/velvane-gnome/velvane@velvane.shell-extension.zip";
     EXPECT_THAT(advice_for(made), testing::HasSubstr("--force '/home/o'\\''neil/velvane-gnome/"));
+}
+
+// The zip velvane names is the form the running shell loads: the legacy one before 45, the
+// ES-module one from 45 on and for a version it cannot read.
+TEST(ExtensionForms, TheZipNamedIsTheFormTheShellLoads) {
+    const std::string legacy = "/velvane-gnome/legacy/velvane@velvane.shell-extension.zip";
+    const std::string modules = "/velvane-gnome/velvane@velvane.shell-extension.zip";
+    const std::pair<const char*, const std::string*> kShells[] = {
+        {"42.9", &legacy}, {"43.9", &legacy}, {"44", &legacy}, {"45.0", &modules},
+        {"48.7", &modules}, {"50.5", &modules}, {"", &modules}, {"unknown", &modules},
+    };
+    for (const auto& [version, form] : kShells)
+        EXPECT_THAT(bundled_extension(version), testing::EndsWith(*form)) << "GNOME Shell " << version;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 import velvane
+from extension_homes import shell_version
 from velvane.exceptions import WindowDoesNotFoundException
 
 KINDS = ["foot", "gtk", "xterm"]
@@ -87,11 +88,25 @@ def x_size_hints(shell, title):
     return min_width, min_height, client_height
 
 
+# The GNOME Shell majors that tell their extensions no window's size limits (Meta.Window has no
+# get_min_size or get_max_size there): velvane refuses to guess them.
+WITHOUT_SIZE_LIMITS = {43, 48}
+
+
 def test_size_limits_are_the_clients_own_as_frame_sizes(on_gnome, gnome_clients, title):
     gnome_clients.xterm(title)
+    window = velvane_window(title)
+    version = shell_version(on_gnome)
+    if int(version.split(".")[0]) in WITHOUT_SIZE_LIMITS:
+        for query, which in ((window.get_min_size, "smallest"), (window.get_max_size, "largest")):
+            with pytest.raises(RuntimeError) as refused:
+                query()
+            assert str(refused.value) == (
+                f"GNOME Shell {version} tells its extensions no window's size limits, so velvane "
+                f"cannot read the {which} size of a window there (GNOME Shell 50 does)")
+        return
     min_width, min_height, client_height = x_size_hints(on_gnome, title)
     title_bar = on_gnome.window(title)["frame"][3] - client_height
-    window = velvane_window(title)
     assert (window.get_min_size().width, window.get_min_size().height) == (min_width, min_height + title_bar)
     # xterm sets no largest size.
     assert (window.get_max_size().width, window.get_max_size().height) == (2**31 - 1, 2**31 - 1)

@@ -10,10 +10,12 @@ import shlex
 import subprocess
 
 import needed
+import releases
 import velvane
 from extension_homes import (ACTIVE, INITIALIZED, UUID, GnomeSession, assert_is_velvanes_extension,
                              extensions_folder, install_command, refusal, state_of)
 from gnome_desktop import VELVANE_EXTENSION
+from gnome_fixtures import reason_for
 from processes import wait_for
 
 TOOLS = ["gnome-shell", "gnome-extensions", "dbus-daemon", "foot"]
@@ -26,7 +28,7 @@ def enable_command(message):
 
 
 def test_the_commands_velvane_names_install_enable_and_remove_its_extension(tmp_path, monkeypatch):
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     home = tmp_path / "home"
@@ -82,11 +84,22 @@ def guide_install_blocks():
     return re.findall(r"```sh\n(.*?)```", steps, re.S)
 
 
+def release_tools(folder):
+    """A folder whose gnome-extensions is the release's own, as the user's is: its `version`
+    names the shell the guide's command picks the zip for."""
+    folder.mkdir()
+    tool = folder / "gnome-extensions"
+    # By its full path: the release's root shares /tmp, so this folder is on its PATH too.
+    tool.write_text(f"#!/bin/sh\nexec {shlex.join(releases.command(['/usr/bin/gnome-extensions']))} \"$@\"\n")
+    tool.chmod(0o755)
+    return folder
+
+
 def test_the_guides_install_steps_each_work_pasted_whole(tmp_path, monkeypatch):
     """A user pastes each of the guide's blocks whole into a terminal, logging out and in between
     them as the guide says: every block must succeed, and velvane then lists the session's
     windows."""
-    reason = needed.reason_for(TOOLS, modules=["gi"])
+    reason = reason_for(TOOLS)
     if reason:
         needed.unavailable(reason)
     blocks = guide_install_blocks()
@@ -96,6 +109,8 @@ def test_the_guides_install_steps_each_work_pasted_whole(tmp_path, monkeypatch):
     # The user's python3.14 imports this velvane, as an installed wheel would be imported.
     paths = [os.path.dirname(velvane.__file__), os.environ.get("PYTHONPATH", "")]
     env = dict(shell.env, PYTHONPATH=os.pathsep.join(p for p in paths if p))
+    if releases.NAME:
+        env["PATH"] = f"{release_tools(tmp_path / 'bin')}{os.pathsep}{env.get('PATH', '')}"
     # Under the sanitizers, their runtime comes first in every process that loads velvane.
     if "LD_PRELOAD" in os.environ:
         env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]

@@ -1,5 +1,6 @@
 // The test suite's own window of GNOME Shell's state: what the shell itself says of its windows,
 // read independently of velvane's extension, and the few changes a test makes without velvane.
+// The build makes its form for GNOME Shell 42 to 44 from it, as it does velvane's.
 import Clutter from 'gi://Clutter';
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
@@ -28,6 +29,11 @@ const INTERFACE = `<node>
   </interface>
 </node>`;
 
+// NOTE: GNOME Shell 50 maximises both ways with maximize() and unmaximize() and answers
+// is_maximized(); up to 48 the three take or answer the directions.
+const DIRECTED = typeof Meta.Window.prototype.is_maximized !== 'function';
+const isMaximized = w => DIRECTED ? w.get_maximized() === Meta.MaximizeFlags.BOTH : w.is_maximized();
+
 const TYPES = Object.fromEntries(Object.entries(Meta.WindowType).map(([name, value]) => [value, name]));
 
 // Every window the shell has, top-most first by the shell's own stacking, with what a test
@@ -44,12 +50,15 @@ function windows() {
             pid: w.get_pid(),
             type: TYPES[w.get_window_type()],
             x11: w.get_client_type() === Meta.WindowClientType.X11,
+            overrideRedirect: w.is_override_redirect(),
             frame: [frame.x, frame.y, frame.width, frame.height],
             buffer: [buffer.x, buffer.y, buffer.width, buffer.height],
-            // Whether the shell holds a frame of the client's to paint: a window it shows.
-            painted: Boolean(actor?.get_texture()?.get_texture()),
+            // Whether the shell holds a frame of the client's to paint and has shown the window
+            // (its actor, unless minimised or on another workspace): a window the user has seen.
+            painted: Boolean(actor?.get_texture()?.get_texture()) && (actor.visible || w.minimized ||
+                !w.located_on_workspace(global.workspace_manager.get_active_workspace())),
             minimized: w.minimized,
-            maximized: w.is_maximized(),
+            maximized: isMaximized(w),
             fullscreen: w.is_fullscreen(),
             above: w.is_above(),
             focused: w === focused,
@@ -70,8 +79,8 @@ function titled(title) {
 const CHANGES = {
     minimize: w => w.minimize(),
     unminimize: w => w.unminimize(),
-    maximize: w => w.maximize(),
-    unmaximize: w => w.unmaximize(),
+    maximize: w => DIRECTED ? w.maximize(Meta.MaximizeFlags.BOTH) : w.maximize(),
+    unmaximize: w => DIRECTED ? w.unmaximize(Meta.MaximizeFlags.BOTH) : w.unmaximize(),
     above: w => w.make_above(),
     unabove: w => w.unmake_above(),
     fullscreen: w => w.make_fullscreen(),
