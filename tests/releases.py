@@ -38,6 +38,15 @@ def command(argv):
             *argv]
 
 
+def client(argv):
+    """`argv` as a command that runs a client of the desktop as a session's user runs it: in this
+    root, without the capability (CAP_SYS_CHROOT) a release's suite holds ambiently, which GTK's
+    image loaders refuse to run with (bubblewrap: "Unexpected capabilities but not setuid")."""
+    if not NAME:
+        return list(argv)
+    return ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *argv]
+
+
 def have(program):
     """Whether the release's root has `program` on the usual PATH."""
     if not NAME:

@@ -259,14 +259,6 @@ class GnomeShell(Compositor):
         """The windows' ids (an id outlives a change of title)."""
         return sorted(w["id"] for w in self.windows())
 
-    def spawn(self, args, title, colour="", env=None, **kwargs):
-        # NOTE: a client inherits the suite's ambient CAP_SYS_CHROOT under a release, which a
-        # session's clients never hold; with it, GTK's image loader (glycin) takes bubblewrap
-        # for usable, fails to start it, and the client aborts at its first icon.
-        if releases.NAME:
-            args = ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *args]
-        return super().spawn(args, title, colour, env, **kwargs)
-
     def wait_mapped(self, client):
         shown = wait_for(lambda: self._shown(client), f"GNOME Shell to show {client.title!r}")
         client.window_id = shown["id"]

@@ -9,7 +9,6 @@ import sys
 import pytest
 
 import needed
-import releases
 import velvane
 from velvane.exceptions import WindowDoesNotFoundException
 from velvane.geometry import Point

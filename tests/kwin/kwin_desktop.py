@@ -112,15 +112,6 @@ def agree(read, what):
     return mine
 
 
-def as_client(argv):
-    """`argv` as a command that runs a client of the desktop as a session's user runs it: without
-    the capability (CAP_SYS_CHROOT) the releases' suites hold ambiently, which GTK's image
-    loaders refuse to run with (bubblewrap: "Unexpected capabilities but not setuid")."""
-    if not releases.NAME:
-        return list(argv)
-    return ["setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--", *argv]
-
-
 def listener_of(path):
     """The pid of the process listening on the Unix socket at `path`, None when none does."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
@@ -381,7 +372,7 @@ print("velvane-test MARK " + JSON.stringify(done));
     # Clients.
 
     def spawn(self, args, title, env, **kwargs):
-        process = subprocess.Popen(as_client(args), env=env, stderr=subprocess.DEVNULL, **kwargs)
+        process = subprocess.Popen(releases.client(args), env=env, stderr=subprocess.DEVNULL, **kwargs)
         client = Client(process, title)
         self.clients.append(client)
         return client
@@ -421,7 +412,7 @@ print("velvane-test MARK " + JSON.stringify(done));
 
     def x_client(self, args):
         """Runs an X program (wmctrl, say) on KWin's XWayland to its end."""
-        subprocess.run(as_client(args), env=self.x_env(), check=True, capture_output=True,
+        subprocess.run(releases.client(args), env=self.x_env(), check=True, capture_output=True,
                        timeout=DEADLINE)
 
     def xterm(self, title, *options):

@@ -178,7 +178,8 @@ class Compositor:
     # Clients.
 
     def spawn(self, args, title, colour="", env=None, **kwargs):
-        process = subprocess.Popen(args, env=env or self.env, stderr=subprocess.DEVNULL, **kwargs)
+        process = subprocess.Popen(releases.client(args), env=env or self.env,
+                                   stderr=subprocess.DEVNULL, **kwargs)
         client = Client(process, title, colour)
         self.clients.append(client)
         return client
