@@ -223,6 +223,16 @@ class GnomeShell(Compositor):
         """A click of the primary button at (x, y), from a pointer of the shell's own seat."""
         self.probe("Click", (x, y), "(ii)")
 
+    def click_window(self, title):
+        """A click at the centre of the window titled `title`, once the shell shows its picture
+        there: the shell moves a window's frame a moment before its picture, and a click goes
+        where the picture is."""
+        x, y, width, height = self.window(title)["frame"]
+        point = (x + width // 2, y + height // 2)
+        wait_for(lambda: self.probe("WindowAt", point, "(ii)")[0] == title,
+                 f"the shell to show {title!r} at {point}")
+        self.click(*point)
+
     def colour_at(self, x, y):
         """The colour the shell shows on the screen at (x, y), "rrggbb"."""
         return self.probe("ColourAt", (x, y), "(ii)")[0]

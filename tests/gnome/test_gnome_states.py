@@ -56,17 +56,12 @@ def x_id(shell, title):
     raise AssertionError(f"the window manager lists no X11 window titled {title!r}")
 
 
-def centre(shell, title):
-    x, y, width, height = shell.window(title)["frame"]
-    return x + width // 2, y + height // 2
-
-
 # Ways to give a window the keyboard focus that are not velvane's.
 ACTIVATIONS = {
     # The shell's own activation, as its window switcher does it.
     "shell": lambda shell, title: shell.probe("Raise", (title,), "(s)"),
     # A click on the window from a pointer of the shell's own seat.
-    "click": lambda shell, title: shell.click(*centre(shell, title)),
+    "click": lambda shell, title: shell.click_window(title),
     # Another X11 program asking the window manager (_NET_ACTIVE_WINDOW).
     "x11": lambda shell, title: x11(shell, "wmctrl", "-i", "-a", x_id(shell, title)),
 }

@@ -21,6 +21,10 @@ const INTERFACE = `<node>
     <method name="Click">
       <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
     </method>
+    <method name="WindowAt">
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="s" direction="out" name="title"/>
+    </method>
     <method name="HideOverview"/>
     <method name="ColourAt">
       <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
@@ -120,6 +124,16 @@ const probe = {
         pointer.notify_absolute_motion(now, x, y);
         pointer.notify_button(now, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
         pointer.notify_button(now + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
+    },
+    // The title of the window whose picture the shell shows at a point of the screen, where a
+    // click lands ('' where none is).
+    WindowAt(x, y) {
+        for (let actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y); actor;
+            actor = actor.get_parent()) {
+            if (actor instanceof Meta.WindowActor)
+                return actor.get_meta_window()?.get_title() ?? '';
+        }
+        return '';
     },
     HideOverview() {
         Main.overview.hide();
