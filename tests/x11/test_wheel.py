@@ -18,6 +18,11 @@ import pytest
 from processes import stop
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("VELVANE_BUILD_DIR", ROOT / "build"))
+# The GNOME Shell extension's zips, one per form (for GNOME Shell 45 and later, and before), and
+# the folder of the build's own forms each must hold.
+BUNDLES = {"velvane-gnome/legacy/velvane@velvane.shell-extension.zip": "legacy",
+           "velvane-gnome/velvane@velvane.shell-extension.zip": "modules"}
 HELPER = "velvane-kwin-capture"
 
 SMOKE = """
@@ -61,18 +66,20 @@ def test_wheel_ships_the_module_and_stubs_and_captures_from_a_fresh_venv(openbox
     assert HELPER in shipped, shipped
     assert (archive.getinfo(HELPER).external_attr >> 16) & 0o111, "the helper is not executable"
     shipped.remove(HELPER)
-    bundle, *stubs, module = shipped
+    module = shipped.pop()
     # No test module (velvane_doubles, velvane_desktop) and no simulated desktop.
     assert module.startswith("velvane.cpython-314-") and module.endswith(".so"), shipped
-    assert stubs == ["velvane-stubs/__init__.pyi", "velvane-stubs/exceptions.pyi",
-                     "velvane-stubs/geometry.pyi"], shipped
-    assert bundle == "velvane-gnome/velvane@velvane.shell-extension.zip", shipped
+    assert [name for name in shipped if name not in BUNDLES] == [
+        "velvane-stubs/__init__.pyi", "velvane-stubs/exceptions.pyi", "velvane-stubs/geometry.pyi"], shipped
+    assert [name for name in shipped if name in BUNDLES] == sorted(BUNDLES), shipped
 
     location = _install_and_smoke(openbox, tmp_path, wheel)[0]
     assert os.access(pathlib.Path(location).parent / HELPER, os.X_OK)
-    with zipfile.ZipFile(pathlib.Path(location).parent / bundle) as extension:
-        for name in ("metadata.json", "extension.js"):
-            assert extension.read(name) == (ROOT / "gnome" / "extension" / name).read_bytes(), name
+    for bundle, form in BUNDLES.items():
+        with zipfile.ZipFile(pathlib.Path(location).parent / bundle) as extension:
+            for name in ("metadata.json", "extension.js"):
+                made = BUILD / "gnome" / "extension" / form / name
+                assert extension.read(name) == made.read_bytes(), (bundle, name)
 
 
 # A stand-in for a desktop's compositor: a process whose executable has the compositor's name,
