@@ -150,6 +150,13 @@ class KWin:
         self.env.update(XDG_RUNTIME_DIR=str(self.runtime), HOME=str(self.home),
                         XDG_CONFIG_HOME=str(self.home / "config"), NO_AT_BRIDGE="1",
                         QT_LOGGING_RULES="kwin_scripting.debug=true")
+        # NOTE: a KWin with no Xwayland scale in its kwinrc writes one as it starts, and that
+        # write reconfigures it moments later, which runs every loaded script that is not
+        # running: a session's kwinrc has it already, so a script a test loads is started by no
+        # one but whoever the test means to start it.
+        config = self.home / "config"
+        config.mkdir(exist_ok=True)
+        (config / "kwinrc").write_text("[Xwayland]\nScale=1\n")
         self.log_path = self.home / "kwin.log"
         self.log = open(self.log_path, "wb")
         self.bus = None
