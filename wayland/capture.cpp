@@ -9,6 +9,7 @@
 #include "core/exceptions.hpp"
 #include "wayland/pixels.hpp"
 #include "wayland/screencopy.hpp"
+#include "wayland/sent_when_done.hpp"
 #include "wayland/shm.hpp"
 
 namespace velvane::wayland {
@@ -87,24 +88,6 @@ using FrameProxy = Proxy<ext_image_copy_capture_frame_v1>;
     connection.require(toplevel);
     throw std::runtime_error(connection.display().describe() + " did not capture the window: " + why);
 }
-
-// NOTE: under sway 1.12 and labwc 0.20, a capture session of a window that is still open
-// keeps every other capture of that window (another finder's, grim's) waiting for its frame.
-// A session whose destroy request sits in libwayland's buffer is still open for the
-// compositor, so the requests that end the capture are sent before it returns, on every path:
-// this is declared before the capture's objects, which are destroyed first.
-class SentWhenDone {
-public:
-    explicit SentWhenDone(const Display& display) : display_(display) {}
-    // Without waiting: a socket too full to take them now sends them first at the next call,
-    // which also tells a lost connection.
-    ~SentWhenDone() { wl_display_flush(display_.get()); }
-    SentWhenDone(const SentWhenDone&) = delete;
-    SentWhenDone& operator=(const SentWhenDone&) = delete;
-
-private:
-    const Display& display_;
-};
 
 Canvas canvas_of(const std::optional<Placement>& placement, std::size_t width, std::size_t height) {
     if (!placement) return {width, height, 0, 0};

@@ -10,6 +10,7 @@
 
 #include "core/exceptions.hpp"
 #include "wayland/pixels.hpp"
+#include "wayland/sent_when_done.hpp"
 #include "wayland/shm.hpp"
 
 namespace velvane::wayland {
@@ -50,19 +51,6 @@ void on_buffer_done(void* data, zwlr_screencopy_frame_v1*) noexcept { copy_of(da
 
 const zwlr_screencopy_frame_v1_listener frame_listener = {
     on_buffer, on_flags, on_ready, on_failed, on_damage, on_dmabuf, on_buffer_done,
-};
-
-// The frame's destroy request is sent before the capture returns, so the compositor stops
-// copying for it at once.
-class FlushedWhenDone {
-public:
-    explicit FlushedWhenDone(const Display& display) : display_(display) {}
-    ~FlushedWhenDone() { wl_display_flush(display_.get()); }
-    FlushedWhenDone(const FlushedWhenDone&) = delete;
-    FlushedWhenDone& operator=(const FlushedWhenDone&) = delete;
-
-private:
-    const Display& display_;
 };
 
 std::string release_of(const Connection& connection) {
@@ -108,7 +96,7 @@ core::Screenshot capture_shown(Connection& connection, const Toplevel& toplevel,
     if (content.width < 1 || content.height < 1)
         throw core::exceptions::InvalidSizeException(content.width, content.height);
     const auto& display = connection.display();
-    FlushedWhenDone flushed(display);
+    SentWhenDone sent(display);
     Copy copy;
     Proxy<zwlr_screencopy_frame_v1> frame(zwlr_screencopy_manager_v1_capture_output_region(
         connection.screencopy(), 0, output, content.x - shown.output_area.x,
